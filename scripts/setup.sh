@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian; installs only what is missing and is safe to run again.
+set -euo pipefail
+
+TEST_USER=${TESSIVAL_TEST_USER:-tessival-test}
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+packages=(
+    g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+    cmake make googletest
+    wine wine64 wine32:i386
+    xvfb xauth x11-utils imagemagick fonts-ipafont-gothic locales
+)
+[ "$(id -u)" -eq 0 ] || packages+=(sudo)
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        as_root dpkg --add-architecture i386
+    fi
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Wine maps Japanese file names only through a generated ja_JP.UTF-8 locale.
+if ! locale -a 2>/dev/null | grep -qiE '^ja_JP\.utf-?8$'; then
+    echo "setup: generating ja_JP.UTF-8"
+    as_root localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
+
+# Root ignores read-only attributes under Wine, so the Wine phase runs as an ordinary user.
+if [ "$(id -u)" -eq 0 ] && ! id -u "$TEST_USER" >/dev/null 2>&1; then
+    echo "setup: creating user $TEST_USER"
+    useradd --create-home --shell /bin/bash "$TEST_USER"
+fi

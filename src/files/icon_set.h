@@ -1,0 +1,44 @@
+// Icon sets: the old-look, installed and backup bitmap folders, and the installation lookup.
+#pragma once
+
+#include <string>
+
+namespace tessival {
+
+enum IconSetKind : int {
+    ICONSET_OLD_LOOK = 1,  // program folder\KELO\ICON16
+    ICONSET_INSTALLED = 2, // Drawing folder\ICON16
+    ICONSET_BACKUP = 3,    // program folder\KELO2\v<version>_ICON16
+};
+
+// Registry key of the installation, below HKEY_LOCAL_MACHINE.
+inline constexpr char kInstallKey[] = "SOFTWARE\\Morvane\\ORTHAVEN KELO2";
+inline constexpr char kCurVerValue[] = "CurVer";
+inline constexpr char kOldLookFolder[] = "KELO";
+inline constexpr char kBackupFolder[] = "KELO2";
+inline constexpr char kIcon16[] = "ICON16";
+inline constexpr char kIcon24[] = "ICON24";
+
+class CIconSet {
+public:
+    // Reads the installation values at once; the folders stay empty until Locate.
+    CIconSet();
+    virtual ~CIconSet() = default;
+
+    bool ReadInstallation();
+    // Reads one value of a key below HKEY_LOCAL_MACHINE; a null valueName reads the default value.
+    bool ReadInstallValue(const char* subKey, const char* valueName, std::string& out) const;
+    // Fills both folders for an IconSetKind; any other kind empties them. Kind 3 creates the
+    // KELO2 folder in programFolder when it is missing.
+    void Locate(int kind, const std::string& programFolder);
+
+    std::string m_strVersion;
+    std::string m_strDrawingFolder;
+    std::string m_strIcon16Folder;
+    std::string m_strIcon24Folder;
+};
+
+// True when both folders of the backup set exist.
+bool BackupExists(const CIconSet& backupSet);
+
+} // namespace tessival

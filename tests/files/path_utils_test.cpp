@@ -1,0 +1,89 @@
+// Path helpers: separators as whole Shift-JIS characters, the existence probe, the program folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "files/path_utils.h"
+#include "support/test_folder.h"
+
+namespace tessival {
+namespace {
+
+using test::CTestFolder;
+
+TEST(AnsiText, LiteralsAreShiftJisBytes) {
+    // The cases below rely on these trail bytes being a backslash byte.
+    EXPECT_EQ(std::string("\x8B\x40\x94\x5C"), "機能");
+    EXPECT_EQ(std::string("\x83\x5C"), "ソ");
+    EXPECT_EQ(std::string("\x95\x5C"), "表");
+    EXPECT_EQ(std::string("\x87\x55"), "Ⅱ");
+}
+
+TEST(AnsiText, Cp932TableMatchesTheSystemForEveryByte) {
+    ASSERT_EQ(GetACP(), 932u);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(Cp932LeadBytes().IsLead(b), SystemLeadBytes().IsLead(b)) << "byte " << b;
+}
+
+struct SeparatorCase {
+    const char* path;
+    const char* added;
+    const char* stripped;
+};
+
+TEST(PathUtils, SeparatorsAreWholeCharacters) {
+    const SeparatorCase cases[] = {
+        {"C:\\", "C:\\", "C:\\"},
+        {"C:\\Tools", "C:\\Tools\\", "C:\\Tools"},
+        {"C:\\Tools\\", "C:\\Tools\\", "C:\\Tools"},
+        {"", "\\", ""},
+        {"\\", "\\", ""},
+        {"C:\\Tools\\\\", "C:\\Tools\\\\", "C:\\Tools\\"},
+        {"D:\\App", "D:\\App\\", "D:\\App"},
+        // Double-byte characters whose trail byte is 0x5C are not separators.
+        {"C:\\機能", "C:\\機能\\", "C:\\機能"},
+        {"ソ", "ソ\\", "ソ"},
+        {"C:\\表", "C:\\表\\", "C:\\表"},
+        {"C:\\機能\\", "C:\\機能\\", "C:\\機能"},
+        {"表\\", "表\\", "表"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddTrailingSeparator(c.path), c.added) << "add: " << c.path;
+        EXPECT_EQ(StripTrailingSeparator(c.path), c.stripped) << "strip: " << c.path;
+    }
+}
+
+TEST(PathUtils, PathExists) {
+    CTestFolder root;
+    test::WriteBytes(root / "a.bmp", "x");
+    test::MakeDirs(root / "機能");
+    const struct {
+        std::string path;
+        bool exists;
+    } cases[] = {
+        {root / "a.bmp", true},
+        {root.Path(), true},
+        {root.Dir(), true},
+        {root / "機能", true},
+        {root / "機能\\", true},
+        {root / "missing.bmp", false},
+        {root / "missing\\", false},
+        {"\\", false},
+        {"", false},
+        {"C:\\", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PathExists(c.path), c.exists) << c.path;
+}
+
+TEST(PathUtils, ProgramFolderHoldsTheRunningProgram) {
+    const std::string folder = GetProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '\\');
+    char name[4096] = {};
+    GetModuleFileNameA(nullptr, name, sizeof name);
+    EXPECT_EQ(folder + "test_paths.exe", std::string(name));
+    EXPECT_TRUE(PathExists(folder + "test_paths.exe"));
+}
+
+} // namespace
+} // namespace tessival
