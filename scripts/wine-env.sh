@@ -26,6 +26,7 @@ start)
     export DISPLAY=$display
     # Boots the prefix on first use.
     bash "$here/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
+    wineserver -w
     wineserver -p
     {
         echo "export DISPLAY=$display"

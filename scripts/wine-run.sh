@@ -21,4 +21,13 @@ if [ ! -f "$WINEPREFIX/.booted" ]; then
     ) 9>"$WINEPREFIX.lock"
 fi
 
-exec wine "$@"
+# Wine's own background processes (services.exe and the rest) inherit the descriptors of the
+# program that started them and outlive it. Handing them files, not the caller's pipes, keeps
+# a caller such as ctest from waiting for an end of output that never comes.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+wine "$@" <"${TESSIVAL_STDIN:-/dev/null}" >"$out" 2>"$err"
+status=$?
+cat "$out"
+cat "$err" >&2
+exit $status

@@ -1,8 +1,6 @@
 // The program folder and the existence probe, from the Windows file system.
 #include <windows.h>
 
-#include <sys/stat.h>
-
 #include <vector>
 
 #include "files/path_utils.h"
@@ -32,8 +30,9 @@ std::string GetProgramFolder() {
 }
 
 bool PathExists(const std::string& path) {
-    struct _stat info;
-    return _stat(StripTrailingSeparator(path).c_str(), &info) == 0;
+    // Not _stat: the C runtime refuses any path whose last byte is 0x5C, which wrongly reports
+    // folders such as C:\機能 (trail byte 5C) as missing.
+    return GetFileAttributesA(StripTrailingSeparator(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 } // namespace tessival

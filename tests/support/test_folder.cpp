@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "files/ansi_text.h"
+
 namespace tessival::test {
 
 CTestFolder::CTestFolder(const std::string& nameHint) {
@@ -28,8 +30,13 @@ CTestFolder::CTestFolder(const std::string& nameHint) {
 CTestFolder::~CTestFolder() { RemoveTree(m_strPath); }
 
 void MakeDirs(const std::string& path) {
-    for (std::size_t pos = path.find('\\', 3); pos != std::string::npos; pos = path.find('\\', pos + 1))
-        CreateDirectoryA(path.substr(0, pos).c_str(), nullptr);
+    // Separators are whole characters: many Shift-JIS trail bytes are 0x5C.
+    const CLeadByteTable& lead = SystemLeadBytes();
+    for (std::size_t i = 0; i < path.size();) {
+        const bool dbcs = lead.IsLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size();
+        if (!dbcs && path[i] == '\\' && i > 2) CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+        i += dbcs ? 2 : 1;
+    }
     CreateDirectoryA(path.c_str(), nullptr);
 }
 

@@ -1,0 +1,30 @@
+// Resource IDs, shared by the resource script and the code.
+#pragma once
+
+// Dialogs and icon
+#define IDD_ABOUTBOX 100
+#define IDD_ICONSWITCH_DIALOG 102
+#define IDR_MAINFRAME 128
+
+// Controls of dialog 102
+#define IDC_SWITCH_BUTTON 1000
+#define IDC_RESTORE_BUTTON 1001
+#define IDC_STATUS_TEXT 1002
+#define IDC_PROGRESS 1003
+
+// System menu command of the About box
+#define IDM_ABOUTBOX 0x0010
+
+// String table
+#define IDS_ABOUTBOX 101
+#define IDS_APP_TITLE 105
+#define IDS_BACKUP_FAILED 107
+#define IDS_SWITCH_FAILED 108
+#define IDS_SWITCH_DONE 109
+#define IDS_BACKUP_RUNNING 110
+#define IDS_SWITCH_RUNNING 111
+#define IDS_RESTORE_FAILED 112
+#define IDS_RESTORE_RUNNING 113
+#define IDS_RESTORE_DONE 114
+#define IDS_MAP_READ_FAILED 118
+#define IDS_SWITCH_DONE_ASK_TABLE 119

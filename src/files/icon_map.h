@@ -1,0 +1,40 @@
+// The icon ID map "IconIDMap.csv": records, field splitting and the new-ID padding.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/ansi_text.h"
+
+namespace tessival {
+
+inline constexpr char kIconMapFile[] = "IconIDMap.csv";
+
+class CIconMapRecord {
+public:
+    std::string m_strOldId;
+    std::string m_strOldName;
+    std::string m_strNewId; // padded
+    std::string m_strNewName;
+    bool m_bMissing = false;
+};
+
+// Owned records in the file's row order.
+using CRecordList = std::vector<std::unique_ptr<CIconMapRecord>>;
+
+// Appends the fields of line, cut at delimiter and stripped, to fields.
+void SplitFields(std::vector<std::string>& fields, const std::string& line, const std::string& delimiter);
+// "0" + id when id is shorter than 5 bytes, once; otherwise id.
+std::string PadNewId(const std::string& id);
+
+// Bytes of the whole file -> records appended to records. Pure: no file system, no window.
+// Returns true when every row was taken. On a refused row (fewer than 4 fields, or an ID that
+// would leave its folder) returns false with the earlier rows appended and *failedLine set to
+// the 1-based line number.
+bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteTable& lead,
+                  std::size_t* failedLine = nullptr);
+
+} // namespace tessival

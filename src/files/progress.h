@@ -1,0 +1,18 @@
+// The progress indicator as the file work sees it; the window behind it stays unknown here.
+#pragma once
+
+#include <cstdint>
+
+namespace tessival {
+
+class IProgressIndicator {
+public:
+    virtual ~IProgressIndicator() = default;
+    // Range 0..upper; the full count, never cut to 16 bits.
+    virtual void SetRange(std::uint32_t upper) = 0;
+    virtual void SetPos(std::uint32_t pos) = 0;
+    // One step further: position + 1. Called once per file copied, so it must stay cheap.
+    virtual void Tick() = 0;
+};
+
+} // namespace tessival
