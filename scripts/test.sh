@@ -25,10 +25,11 @@ if [ "${1:-}" != "--inner" ]; then
     fi
 fi
 
-build="$src/build/win32"
+shift || true
+build=${TESSIVAL_BUILD_DIR:-$src/build/win32}
 cd "$src"
 mkdir -p "$build"
-cmake --preset win32 >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+cmake --preset win32 -B "$build" >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 
 export WINEPREFIX="$build/wineprefix"
@@ -37,4 +38,4 @@ trap 'bash "$here/wine-env.sh" stop' EXIT
 source "$build/.wine-env"
 
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@"
