@@ -1,0 +1,119 @@
+// The recording view of the run tests.
+#include "recording_view.h"
+
+#include "resource.h"
+#include "runs/messages.h"
+
+namespace tessival::test {
+
+namespace {
+std::string StatusName(const std::string& text) {
+    if (text.empty()) return "empty";
+    for (UINT id : {IDS_SWITCH_DONE, IDS_BACKUP_RUNNING, IDS_SWITCH_RUNNING, IDS_RESTORE_RUNNING, IDS_RESTORE_DONE})
+        if (LoadText(id) == text) return std::to_string(id);
+    return "'" + text + "'";
+}
+} // namespace
+
+void CRecordingView::Record(std::string event) { m_events.push_back(std::move(event)); }
+
+std::vector<std::string> CRecordingView::Events() const {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+std::vector<std::string> CRecordingView::Story() const {
+    std::vector<std::string> story;
+    for (const auto& e : Events())
+        if (e.rfind("status", 0) == 0 || e.rfind("box", 0) == 0) story.push_back(e);
+    return story;
+}
+
+std::uint32_t CRecordingView::Ticks() const {
+    std::lock_guard lock(m_mutex);
+    return m_nTicks;
+}
+
+std::uint32_t CRecordingView::LastRange() const {
+    std::lock_guard lock(m_mutex);
+    return m_nRange;
+}
+
+bool CRecordingView::ButtonEnabled(int id) const {
+    std::lock_guard lock(m_mutex);
+    return id == IDC_SWITCH_BUTTON ? m_bSwitchEnabled : m_bRestoreEnabled;
+}
+
+void CRecordingView::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_events.clear();
+}
+
+void CRecordingView::Answer(std::deque<int> answers) {
+    std::lock_guard lock(m_mutex);
+    m_answers = std::move(answers);
+}
+
+void CRecordingView::SetStatusText(const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    Record("status " + StatusName(text));
+}
+
+void CRecordingView::EnableButton(int id, bool enable) {
+    std::lock_guard lock(m_mutex);
+    (id == IDC_SWITCH_BUTTON ? m_bSwitchEnabled : m_bRestoreEnabled) = enable;
+    Record("enable " + std::to_string(id) + " " + (enable ? "1" : "0"));
+}
+
+int CRecordingView::ShowMessage(UINT id, UINT style) {
+    int answer = (style & MB_YESNO) ? IDNO : IDOK;
+    {
+        std::lock_guard lock(m_mutex);
+        Record("box " + std::to_string(id) + " " + std::to_string(style) + " buttons " +
+               (m_bSwitchEnabled ? "1" : "0") + (m_bRestoreEnabled ? "1" : "0"));
+        if (!m_answers.empty()) {
+            answer = m_answers.front();
+            m_answers.pop_front();
+        }
+    }
+    if (m_onBox) m_onBox(id);
+    return answer;
+}
+
+void CRecordingView::SetRange(std::uint32_t upper) {
+    std::lock_guard lock(m_mutex);
+    m_nRange = upper;
+    Record("range " + std::to_string(upper));
+}
+
+void CRecordingView::SetPos(std::uint32_t pos) {
+    std::lock_guard lock(m_mutex);
+    m_nPos = pos;
+    Record("pos " + std::to_string(pos));
+}
+
+void CRecordingView::Tick() {
+    std::lock_guard lock(m_mutex);
+    ++m_nTicks;
+    ++m_nPos;
+}
+
+void CGate::WaitUntilReached() {
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [&] { return m_bReached; });
+}
+
+void CGate::Pass() {
+    std::unique_lock lock(m_mutex);
+    m_bReached = true;
+    m_cv.notify_all();
+    m_cv.wait(lock, [&] { return m_bOpen; });
+}
+
+void CGate::Open() {
+    std::lock_guard lock(m_mutex);
+    m_bOpen = true;
+    m_cv.notify_all();
+}
+
+} // namespace tessival::test

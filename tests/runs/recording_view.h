@@ -1,0 +1,70 @@
+// A view that records what a run shows, in order, and answers message boxes from a script.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runs/run_view.h"
+
+namespace tessival::test {
+
+class CRecordingView : public IRunView, public IProgressIndicator {
+public:
+    // Events read "status 110" (or "status empty"), "enable 1001 0", "range 80", "pos 0",
+    // "box 119 36 buttons 00" (the style, then the two buttons' states while the box is up).
+    std::vector<std::string> Events() const;
+    // Only the status and box events: the story a user reads.
+    std::vector<std::string> Story() const;
+    std::uint32_t Ticks() const;
+    std::uint32_t LastRange() const;
+    bool ButtonEnabled(int id) const;
+    // Forgets the events so far (button states and the tick count stay).
+    void Clear();
+
+    // Answers for the next boxes, in order; a box with no scripted answer gets IDOK (or IDNO for
+    // a Yes/No box).
+    void Answer(std::deque<int> answers);
+    // Called on the run's thread while a box is up, before it is answered.
+    std::function<void(UINT id)> m_onBox;
+
+    void SetStatusText(const std::string& text) override;
+    void EnableButton(int id, bool enable) override;
+    IProgressIndicator& Progress() override { return *this; }
+    int ShowMessage(UINT id, UINT style) override;
+    void SetRange(std::uint32_t upper) override;
+    void SetPos(std::uint32_t pos) override;
+    void Tick() override;
+
+private:
+    void Record(std::string event);
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_events;
+    std::deque<int> m_answers;
+    std::uint32_t m_nTicks = 0;
+    std::uint32_t m_nPos = 0;
+    std::uint32_t m_nRange = 0;
+    bool m_bSwitchEnabled = true;
+    bool m_bRestoreEnabled = false;
+};
+
+// A gate that holds a thread until the test opens it.
+class CGate {
+public:
+    void WaitUntilReached();
+    void Pass(); // called by the held thread: marks it reached, then waits to be opened
+    void Open();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bReached = false;
+    bool m_bOpen = false;
+};
+
+} // namespace tessival::test

@@ -1,0 +1,297 @@
+// The switch and restore runs on their worker, over real folders, with a recording view.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "files/path_utils.h"
+#include "files/work_context.h"
+#include "recording_view.h"
+#include "resource.h"
+#include "run_fixture.h"
+#include "runs/messages.h"
+#include "runs/runs.h"
+
+namespace tessival {
+namespace {
+
+using test::CRecordingView;
+using test::CRowFiles;
+using test::CRunFixture;
+using Story = std::vector<std::string>;
+
+// A file held open with no sharing, as another program would: copies over it fail.
+class CHeldFile {
+public:
+    explicit CHeldFile(const std::string& path)
+        : m_hFile(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
+        EXPECT_NE(m_hFile, INVALID_HANDLE_VALUE) << path;
+    }
+    ~CHeldFile() { Release(); }
+    void Release() {
+        if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
+        m_hFile = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_hFile;
+};
+
+// The dialog's side of a run: the work context, the view and the runner, as after start-up.
+struct CSession {
+    explicit CSession(const CRunFixture& fx) : work(fx.ProgramDir(), view), runner(work, view) {
+        work.LocateSets();
+    }
+    DWORD Click(void (CRunner::*handler)()) {
+        view.Clear();
+        (runner.*handler)();
+        runner.WaitForWorker();
+        DWORD code = 999;
+        if (runner.WorkerHandle()) GetExitCodeThread(runner.WorkerHandle(), &code);
+        return code;
+    }
+    DWORD Switch() { return Click(&CRunner::OnSwitchClicked); }
+    DWORD Restore() { return Click(&CRunner::OnRestoreClicked); }
+    std::string Log() const { return test::ReadBytes(work.m_strProgramFolder + "Tessival.log").value_or("<none>"); }
+
+    CRecordingView view;
+    CWorkContext work;
+    CRunner runner;
+};
+
+Story Filter(const std::vector<std::string>& events, std::initializer_list<const char*> prefixes) {
+    Story out;
+    for (const auto& e : events)
+        for (const char* p : prefixes)
+            if (e.rfind(p, 0) == 0) out.push_back(e);
+    return out;
+}
+
+std::string Bmp(const std::string& folder, const std::string& id) {
+    return test::ReadBytes(folder + "\\" + id + ".bmp").value_or("<missing>");
+}
+
+void CopyTree(const std::string& from, const std::string& to) {
+    test::MakeDirs(to);
+    for (const auto& [name, bytes] : CRunFixture::Snapshot(from)) test::WriteBytes(to + "\\" + name, bytes);
+}
+
+TEST(Catalogue, TextsLoadAsShiftJisBytes) {
+    const struct {
+        UINT id;
+        const char* text;
+    } cases[] = {
+        {IDS_ABOUTBOX, "KELOⅡアイコン切り替え のﾊﾞｰｼﾞｮﾝ情報(&A)..."},
+        {IDS_APP_TITLE, "KELOⅡアイコン切り替え"},
+        {IDS_BACKUP_FAILED, "KELO2アイコンのバックアップに失敗しました。"},
+        {IDS_SWITCH_FAILED, "KELOアイコンへの切り替えに失敗しました。"},
+        {IDS_SWITCH_DONE, "KELOアイコンに切り替えました。"},
+        {IDS_BACKUP_RUNNING, "KELO2アイコンのバックアップ処理をしています。"},
+        {IDS_SWITCH_RUNNING, "KELOアイコンに切り替えています。"},
+        {IDS_RESTORE_FAILED, "KELOⅡアイコンへの切り替えに失敗しました。"},
+        {IDS_RESTORE_RUNNING, "KELOⅡアイコンに切り替えています。"},
+        {IDS_RESTORE_DONE, "KELOⅡアイコンに切り替えました。"},
+        {IDS_MAP_READ_FAILED, "CSVファイルの読み込みに失敗しました。"},
+        {IDS_SWITCH_DONE_ASK_TABLE, "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
+    // The literals above are Shift-JIS because of the compiler's execution charset; pin the bytes.
+    EXPECT_EQ(LoadText(IDS_APP_TITLE), "KELO\x87\x55\x83\x41\x83\x43\x83\x52\x83\x93\x90\xD8\x82\xE8\x91\xD6\x82\xA6");
+    EXPECT_EQ(LoadText(IDS_ABOUTBOX).substr(25, 6), "\xCA\xDE\xB0\xBC\xDE\xAE") << "half-width katakana stay single bytes";
+    EXPECT_EQ(LoadText(9999), "");
+}
+
+TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
+    CRunFixture fx;
+    fx.AddRow("101", "円", "1234", "円弧");
+    fx.AddRow("102", "線", "23456", "直線");
+    fx.AddRow("103", "点", "34567", "点", CRowFiles{.old24 = false});
+    fx.WriteMap();
+    test::WriteBytes(fx.Installed(16) + "\\99999.bmp", test::MakeBmp(999)); // named by no row
+    const auto before16 = CRunFixture::Snapshot(fx.Installed(16));
+    const auto before24 = CRunFixture::Snapshot(fx.Installed(24));
+
+    {
+        CSession s(fx);
+        EXPECT_EQ(s.Switch(), 0u);
+        EXPECT_EQ(s.view.Story(), (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00"}));
+        const auto events = s.view.Events();
+        EXPECT_EQ(Story(events.begin(), events.begin() + 2), (Story{"enable 1000 0", "enable 1001 0"}));
+        EXPECT_EQ(Story(events.end() - 2, events.end()), (Story{"enable 1000 1", "enable 1001 1"}));
+        // Backup: 4 + 3 files; switch: 2 x 3 rows. Every phase ends at 0.
+        EXPECT_EQ(Filter(events, {"range", "pos"}),
+                  (Story{"range 7", "pos 0", "pos 0", "range 6", "pos 0", "pos 0"}));
+        EXPECT_EQ(s.view.Ticks(), 7u + 5u) << "seven backed up, five switched (103 has no 24-pixel old look)";
+
+        EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), before16);
+        EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(24)), before24);
+        EXPECT_EQ(test::ListFiles(fx.m_program / "KELO2").size(), 0u);
+        EXPECT_FALSE(PathExists(fx.Backup(16) + ".partial"));
+        EXPECT_EQ(Bmp(fx.Installed(16), "01234"), CRunFixture::OldLookBmp("101", 16));
+        EXPECT_EQ(Bmp(fx.Installed(24), "23456"), CRunFixture::OldLookBmp("102", 24));
+        EXPECT_EQ(Bmp(fx.Installed(24), "34567"), CRunFixture::NewLookBmp("34567", 24));
+        EXPECT_EQ(Bmp(fx.Installed(16), "99999"), test::MakeBmp(999));
+        EXPECT_EQ(s.Log(), "点 : " + fx.OldLook(24) + "\\103.bmpファイルが存在しません\r\n");
+        EXPECT_TRUE(test::ReadBytes(fx.m_program / "IconTable.html").has_value());
+
+        // The second switch finds the backup and leaves it alone.
+        EXPECT_EQ(s.Switch(), 0u);
+        EXPECT_EQ(s.view.Story(), (Story{"status 111", "status 109", "box 119 36 buttons 00"}));
+        EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), before16);
+        EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(24)), before24);
+    }
+
+    // Restore right after a new start-up, with the backup present.
+    CSession s(fx);
+    EXPECT_EQ(s.Restore(), 0u);
+    EXPECT_EQ(s.view.Story(), (Story{"status 113", "status 114", "box 114 64 buttons 00"}));
+    EXPECT_EQ(Filter(s.view.Events(), {"range"}), (Story{"range 7"}));
+    EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(16)), before16);
+    EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(24)), before24);
+    EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), before16) << "the backup stays";
+    EXPECT_TRUE(s.view.ButtonEnabled(IDC_RESTORE_BUTTON));
+}
+
+TEST(Runs, FailedRuns) {
+    struct Case {
+        const char* name;
+        bool backupFirst;    // a complete backup exists before the run
+        bool switchedFirst;  // and the installed bitmaps are switched
+        int heldSize;        // the installed bitmap held open during the run
+        const char* heldId;
+        bool restore;        // the run: restore, else switch
+        Story story;
+        bool restoreEnabled;
+        std::function<std::string(const CRunFixture&)> logLine;
+    };
+    const Case cases[] = {
+        {"backup fails", false, false, 16, "23456", false,
+         {"status 110", "status empty", "box 107 16 buttons 00"}, false,
+         [](const CRunFixture& fx) {
+             return fx.Installed(16) + "\\23456.bmp -> " + fx.Backup(16) + ".partial\\23456.bmp";
+         }},
+        {"switch fails", true, false, 16, "01234", false,
+         {"status 111", "status empty", "box 108 16 buttons 00"}, true,
+         [](const CRunFixture& fx) { return fx.OldLook(16) + "\\101.bmp -> " + fx.Installed(16) + "\\01234.bmp"; }},
+        {"restore fails", true, true, 24, "23456", true,
+         {"status 113", "status empty", "box 112 16 buttons 00"}, true,
+         [](const CRunFixture& fx) { return fx.Backup(24) + "\\23456.bmp -> " + fx.Installed(24) + "\\23456.bmp"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRunFixture fx;
+        fx.AddRow("101", "円", "1234", "円弧");
+        fx.AddRow("102", "線", "23456", "直線");
+        fx.WriteMap();
+        const auto original16 = CRunFixture::Snapshot(fx.Installed(16));
+        if (c.backupFirst) {
+            CopyTree(fx.Installed(16), fx.Backup(16));
+            CopyTree(fx.Installed(24), fx.Backup(24));
+        }
+        if (c.switchedFirst) {
+            CSession s(fx);
+            ASSERT_EQ(s.Switch(), 0u);
+        }
+        CSession s(fx);
+        DWORD code = 0;
+        {
+            CHeldFile held(fx.Installed(c.heldSize) + "\\" + c.heldId + ".bmp");
+            code = c.restore ? s.Restore() : s.Switch();
+        }
+        EXPECT_EQ(code, 1u);
+        EXPECT_EQ(s.view.Story(), c.story);
+        EXPECT_TRUE(s.view.ButtonEnabled(IDC_SWITCH_BUTTON));
+        EXPECT_EQ(s.view.ButtonEnabled(IDC_RESTORE_BUTTON), c.restoreEnabled);
+        EXPECT_EQ(s.Log(), c.logLine(fx) + "\r\n") << "a failed run logs the copies that failed";
+
+        if (std::string(c.name) == "backup fails") {
+            EXPECT_FALSE(BackupExists(s.work.m_backupSet));
+            EXPECT_FALSE(PathExists(fx.Backup(16) + ".partial"));
+            EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(16)), original16) << "nothing switched";
+            // Once the file is free again, the next switch takes the whole backup.
+            EXPECT_EQ(s.Switch(), 0u);
+            EXPECT_EQ(s.view.Story().front(), "status 110");
+            EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), original16);
+        } else if (std::string(c.name) == "switch fails") {
+            EXPECT_EQ(Bmp(fx.Installed(16), "01234"), CRunFixture::NewLookBmp("01234", 16));
+            EXPECT_EQ(Bmp(fx.Installed(16), "23456"), CRunFixture::OldLookBmp("102", 16));
+            EXPECT_EQ(Bmp(fx.Installed(24), "01234"), CRunFixture::OldLookBmp("101", 24));
+            EXPECT_FALSE(test::ReadBytes(fx.m_program / "IconTable.html").has_value()) << "no table";
+        } else {
+            EXPECT_EQ(Bmp(fx.Installed(24), "01234"), CRunFixture::NewLookBmp("01234", 24));
+            EXPECT_EQ(Bmp(fx.Installed(24), "23456"), CRunFixture::OldLookBmp("102", 24));
+        }
+    }
+}
+
+TEST(Runs, MissingInstalledFoldersWithNoBackup) {
+    CRunFixture fx;
+    fx.AddRow("101", "円", "1234", "円弧");
+    fx.AddRow("102", "線", "23456", "直線");
+    fx.WriteMap();
+    test::RemoveTree(fx.Drawing());
+    CSession s(fx);
+    EXPECT_EQ(s.Switch(), 0u);
+    EXPECT_EQ(s.view.Story(), (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00"}));
+    EXPECT_TRUE(BackupExists(s.work.m_backupSet));
+    EXPECT_TRUE(test::ListFiles(fx.Backup(16)).empty());
+    EXPECT_TRUE(test::ListFiles(fx.Backup(24)).empty());
+    ASSERT_EQ(s.work.m_records.size(), 2u);
+    for (const auto& r : s.work.m_records) EXPECT_TRUE(r->m_bMissing);
+    const std::string table = test::ReadBytes(fx.m_program / "IconTable.html").value_or("");
+    EXPECT_EQ(table.find("<IMG"), std::string::npos) << table;
+    EXPECT_TRUE(s.view.ButtonEnabled(IDC_RESTORE_BUTTON));
+}
+
+TEST(Runs, UnreadableMapStartsNoRun) {
+    CRunFixture fx; // no map written
+    CSession s(fx);
+    s.runner.OnSwitchClicked();
+    EXPECT_EQ(s.runner.WorkerHandle(), nullptr);
+    EXPECT_EQ(s.view.Story(), (Story{"box 118 16 buttons 10"}));
+}
+
+TEST(Runs, ClicksDuringARunStartNothing) {
+    CRunFixture fx;
+    fx.AddRow("101", "円", "1234", "円弧");
+    fx.WriteMap();
+    CSession s(fx);
+    test::CGate gate;
+    s.view.m_onBox = [&](UINT id) {
+        if (id == IDS_SWITCH_DONE_ASK_TABLE) gate.Pass();
+    };
+    s.runner.OnSwitchClicked();
+    gate.WaitUntilReached();
+    HANDLE worker = s.runner.WorkerHandle();
+    ASSERT_TRUE(s.runner.IsRunActive());
+
+    // A map that can no longer be read: if a click read it, a box 118 would show.
+    test::WriteBytes(fx.m_program / "IconIDMap.csv", "header\r\nshort,row\r\n");
+    s.runner.OnSwitchClicked();
+    s.runner.OnRestoreClicked();
+    EXPECT_EQ(s.runner.WorkerHandle(), worker);
+    EXPECT_EQ(s.runner.m_nRun, RUN_SWITCH);
+    EXPECT_EQ(s.work.m_records.size(), 1u);
+
+    gate.Open();
+    s.runner.WaitForWorker();
+    EXPECT_FALSE(s.runner.IsRunActive());
+    EXPECT_EQ(s.view.Story(), (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00"}));
+}
+
+TEST(Runs, LargeMapSetsTheFullProgressRange) {
+    CRunFixture fx;
+    test::RemoveTree(fx.Drawing()); // every row is missing, so only the range is measured
+    std::string text = "header\r\n";
+    for (int i = 0; i < 40000; ++i) text += std::to_string(i) + ",n," + std::to_string(100000 + i) + ",m\r\n";
+    test::WriteBytes(fx.m_program / "IconIDMap.csv", text);
+    CSession s(fx);
+    EXPECT_EQ(s.Switch(), 0u);
+    EXPECT_EQ(Filter(s.view.Events(), {"range"}), (Story{"range 0", "range 80000"}));
+}
+
+} // namespace
+} // namespace tessival
