@@ -14,6 +14,7 @@
 #include "run_fixture.h"
 #include "runs/messages.h"
 #include "runs/runs.h"
+#include "support/shell_association.h"
 
 namespace tessival {
 namespace {
@@ -225,6 +226,21 @@ TEST(Runs, FailedRuns) {
             EXPECT_EQ(Bmp(fx.Installed(24), "23456"), CRunFixture::OldLookBmp("102", 24));
         }
     }
+}
+
+TEST(Runs, OnlyYesOpensTheTable) {
+    CRunFixture fx;
+    fx.AddRow("101", "円", "1234", "円弧");
+    fx.WriteMap();
+    test::CShellAssociation shell;
+    CSession s(fx);
+    s.view.Answer({IDNO});
+    ASSERT_EQ(s.Switch(), 0u);
+    s.view.Answer({IDYES});
+    ASSERT_EQ(s.Switch(), 0u);
+    EXPECT_EQ(shell.WaitForReceived(1), (Story{fx.ProgramDir() + "IconTable.html"}));
+    Sleep(500); // a stray open after No would have arrived by now
+    EXPECT_EQ(shell.Received().size(), 1u) << "No opened the table too";
 }
 
 TEST(Runs, MissingInstalledFoldersWithNoBackup) {
