@@ -1,0 +1,69 @@
+// Whole-file reading and text-mode writing with no sharing.
+#include "files/text_file.h"
+
+namespace tessival {
+
+namespace {
+constexpr std::size_t kFlushSize = 64 * 1024;
+constexpr DWORD kReadChunk = 64 * 1024;
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    bytes.clear();
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30))
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kReadChunk);
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data() + had, kReadChunk, &got, nullptr)) return false;
+        bytes.resize(had + got);
+        if (got == 0) return true;
+    }
+}
+
+bool CTextFileWriter::Create(const std::string& path) {
+    Close();
+    m_bFailed = false;
+    m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr));
+    return static_cast<bool>(m_file);
+}
+
+void CTextFileWriter::Write(std::string_view text) {
+    if (!m_file) return;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) {
+            m_buffer.append(text.substr(start));
+            break;
+        }
+        m_buffer.append(text.substr(start, lf - start));
+        m_buffer.append("\r\n");
+        start = lf + 1;
+    }
+    if (m_buffer.size() >= kFlushSize) Flush();
+}
+
+bool CTextFileWriter::Flush() {
+    if (m_buffer.empty()) return true;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(m_file.get(), m_buffer.data(), static_cast<DWORD>(m_buffer.size()), &written, nullptr);
+    if (!ok || written != m_buffer.size()) m_bFailed = true;
+    // What could not be written is dropped: retrying a full disk only repeats the error.
+    m_buffer.clear();
+    return !m_bFailed;
+}
+
+bool CTextFileWriter::Close() {
+    if (!m_file) return false;
+    Flush();
+    if (!CloseHandle(m_file.release())) m_bFailed = true;
+    return !m_bFailed;
+}
+
+} // namespace tessival
