@@ -1,0 +1,281 @@
+// Folder copy and mapped copy on real folders: what is copied, what ticks, the exact run lines.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "files/handles.h"
+#include "files/icon_map.h"
+#include "files/path_utils.h"
+#include "files/work_context.h"
+#include "support/counting_progress.h"
+#include "support/test_folder.h"
+
+namespace tessival {
+namespace {
+
+using test::CCountingProgress;
+using test::CTestFolder;
+using test::MakeBmp;
+using test::ReadBytes;
+using test::WriteBytes;
+
+// "ファイルが存在しません" as CP932 bytes, spelt out so that a wrong source charset shows.
+const std::string kMissing =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
+
+// Holds a file open with no sharing, so that copying from or over it fails.
+CUniqueFile HoldOpen(const std::string& path) {
+    CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(file) << path;
+    return file;
+}
+
+// Names as the folder enumeration returns them, which is the order the copy meets them.
+std::vector<std::string> EnumerationOrder(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    CUniqueFind search(FindFirstFileA((folder + "\\*.*").c_str(), &entry));
+    if (!search) return names;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(entry.cFileName);
+    } while (FindNextFileA(search.get(), &entry));
+    return names;
+}
+
+class FolderCopy : public ::testing::Test {
+protected:
+    CTestFolder m_root{"copy"};
+    CCountingProgress m_progress;
+    CWorkContext m_work{m_root.Dir(), m_progress};
+    std::string m_source = m_root / "src";
+    std::string m_target = m_root / "dst";
+
+    void SetUp() override {
+        test::MakeDirs(m_source);
+        test::MakeDirs(m_target);
+    }
+};
+
+TEST_F(FolderCopy, CountsAndCopiesPlainFilesOnly) {
+    WriteBytes(m_source + "\\1.bmp", MakeBmp(1));
+    WriteBytes(m_source + "\\2.bmp", MakeBmp(2));
+    WriteBytes(m_source + "\\3.bmp", MakeBmp(3));
+    test::MakeDirs(m_source + "\\sub");
+    WriteBytes(m_source + "\\sub\\4.bmp", MakeBmp(4));
+
+    EXPECT_EQ(m_work.CopyFolder(m_source, ""), 3);
+    EXPECT_EQ(m_progress.m_nTicks, 0u) << "count mode never ticks";
+    EXPECT_TRUE(m_work.m_runLines.empty());
+
+    EXPECT_EQ(m_work.CopyFolder(m_source, m_target), 0);
+    EXPECT_EQ(m_progress.m_nTicks, 3u);
+    EXPECT_TRUE(m_work.m_runLines.empty());
+    EXPECT_EQ(test::ListFiles(m_target), (std::vector<std::string>{"1.bmp", "2.bmp", "3.bmp"}));
+    for (unsigned i = 1; i <= 3; ++i)
+        EXPECT_EQ(ReadBytes(m_target + "\\" + std::to_string(i) + ".bmp"), MakeBmp(i)) << i;
+    EXPECT_FALSE(PathExists(m_target + "\\sub")) << "subfolders are not entered or created";
+}
+
+TEST_F(FolderCopy, AttributesNeitherHideSourcesNorProtectTargets) {
+    const struct {
+        const char* name;
+        DWORD sourceAttributes;
+        DWORD targetAttributes; // 0: no target yet
+    } cases[] = {
+        {"hidden.bmp", FILE_ATTRIBUTE_HIDDEN, 0},
+        {"system.bmp", FILE_ATTRIBUTE_SYSTEM, 0},
+        {"readonly.bmp", FILE_ATTRIBUTE_READONLY, 0},
+        {"over-readonly.bmp", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY},
+        {"over-hidden.bmp", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN},
+        {"both-readonly.bmp", FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY},
+    };
+    unsigned seed = 10;
+    for (const auto& c : cases) {
+        const std::string from = m_source + "\\" + c.name;
+        WriteBytes(from, MakeBmp(seed++));
+        SetFileAttributesA(from.c_str(), c.sourceAttributes);
+        if (c.targetAttributes) {
+            const std::string to = m_target + "\\" + c.name;
+            WriteBytes(to, "old");
+            SetFileAttributesA(to.c_str(), c.targetAttributes);
+        }
+    }
+    EXPECT_EQ(m_work.CopyFolder(m_source, ""), 6);
+    EXPECT_EQ(m_work.CopyFolder(m_source, m_target), 0);
+    EXPECT_TRUE(m_work.m_runLines.empty());
+    seed = 10;
+    for (const auto& c : cases) EXPECT_EQ(ReadBytes(m_target + "\\" + c.name), MakeBmp(seed++)) << c.name;
+}
+
+TEST_F(FolderCopy, FailedCopiesTickAndAreReportedInOrder) {
+    for (unsigned i = 0; i < 10; ++i) WriteBytes(m_source + "\\f" + std::to_string(i) + ".bmp", MakeBmp(i));
+    const CUniqueFile held3 = HoldOpen(m_source + "\\f3.bmp");
+    WriteBytes(m_target + "\\f7.bmp", "installed");
+    const CUniqueFile held7 = HoldOpen(m_target + "\\f7.bmp");
+
+    EXPECT_EQ(m_work.CopyFolder(m_source, m_target), -1);
+    EXPECT_EQ(m_progress.m_nTicks, 10u) << "a failed copy ticks like a successful one";
+    std::vector<std::string> expected;
+    for (const std::string& name : EnumerationOrder(m_source))
+        if (name == "f3.bmp" || name == "f7.bmp")
+            expected.push_back(m_source + "\\" + name + " -> " + m_target + "\\" + name);
+    EXPECT_EQ(m_work.m_runLines, expected);
+    EXPECT_EQ(test::ListFiles(m_target).size(), 9u);
+    EXPECT_EQ(ReadBytes(m_target + "\\f9.bmp"), MakeBmp(9)) << "the loop goes on after a failure";
+}
+
+TEST_F(FolderCopy, MissingOrEmptySourceIsNoError) {
+    const std::string empty = m_root / "empty";
+    test::MakeDirs(empty);
+    for (const std::string& source : {m_root / "absent", empty}) {
+        EXPECT_EQ(m_work.CopyFolder(source, ""), 0) << source;
+        EXPECT_EQ(m_work.CopyFolder(source, m_target), 0) << source;
+    }
+    EXPECT_EQ(m_progress.m_nTicks, 0u);
+    EXPECT_TRUE(m_work.m_runLines.empty());
+}
+
+// A missing target folder makes every copy fail, and the run line shows the joined paths.
+TEST_F(FolderCopy, TrailingSeparatorsAreNotDoubled) {
+    const std::string japanese = m_root / "機能"; // ends in the trail byte 5C
+    test::MakeDirs(japanese);
+    WriteBytes(japanese + "\\a.bmp", MakeBmp(1));
+    WriteBytes(m_source + "\\a.bmp", MakeBmp(1));
+    const std::string nowhere = m_root / "表";
+    const struct {
+        std::string source;
+        std::string target;
+        std::string line;
+    } cases[] = {
+        {m_source, nowhere, m_source + "\\a.bmp -> " + nowhere + "\\a.bmp"},
+        {m_source + "\\", nowhere, m_source + "\\a.bmp -> " + nowhere + "\\a.bmp"},
+        {m_source, nowhere + "\\", m_source + "\\a.bmp -> " + nowhere + "\\a.bmp"},
+        {japanese, nowhere, japanese + "\\a.bmp -> " + nowhere + "\\a.bmp"},
+        {japanese + "\\", nowhere + "\\", japanese + "\\a.bmp -> " + nowhere + "\\a.bmp"},
+    };
+    for (const auto& c : cases) {
+        m_work.m_runLines.clear();
+        EXPECT_EQ(m_work.CopyFolder(c.source, ""), 1) << c.source;
+        EXPECT_EQ(m_work.CopyFolder(c.source, c.target), -1) << c.source;
+        EXPECT_EQ(m_work.m_runLines, std::vector<std::string>{c.line}) << c.source << " / " << c.target;
+    }
+}
+
+// An old-look set and an installed set below one program folder whose name ends in 5C.
+class MappedCopy : public ::testing::Test {
+protected:
+    CTestFolder m_root{"機能"};
+    CCountingProgress m_progress;
+    CWorkContext m_work{m_root.Dir(), m_progress};
+    std::string m_old16 = m_root / "KELO\\ICON16";
+    std::string m_old24 = m_root / "KELO\\ICON24";
+    std::string m_inst16 = m_root / "Drawing\\ICON16";
+    std::string m_inst24 = m_root / "Drawing\\ICON24";
+
+    void SetUp() override {
+        for (const std::string& folder : {m_old16, m_old24, m_inst16, m_inst24}) test::MakeDirs(folder);
+    }
+    CIconMapRecord& Add(const std::string& oldId, const std::string& oldName, const std::string& newId,
+                        const std::string& newName) {
+        auto record = std::make_unique<CIconMapRecord>();
+        record->m_strOldId = oldId;
+        record->m_strOldName = oldName;
+        record->m_strNewId = PadNewId(newId);
+        record->m_strNewName = newName;
+        m_work.m_records.push_back(std::move(record));
+        return *m_work.m_records.back();
+    }
+};
+
+TEST_F(MappedCopy, TwoPassesCopyFlagAndReport) {
+    // Seeds: old-look 16 px 1xx, old-look 24 px 2xx, installed 16 px 3xx, installed 24 px 4xx.
+    const auto put = [](const std::string& folder, const std::string& id, unsigned seed) {
+        WriteBytes(folder + "\\" + id + ".bmp", MakeBmp(seed));
+    };
+    CIconMapRecord& onlyIn16 = Add("101", "円", "1234", "円弧"); // new ID padded to 01234
+    put(m_old16, "101", 101);
+    put(m_inst16, "01234", 301);
+    put(m_inst24, "01234", 401);
+    put(m_inst16, "1234", 391); // the unpadded name is not the one meant
+    CIconMapRecord& onlyIn24 = Add("102", "線", "23456", "直線");
+    put(m_old24, "102", 202);
+    put(m_inst16, "23456", 302);
+    put(m_inst24, "23456", 402);
+    CIconMapRecord& neither = Add("103", "点", "34567", "点線");
+    put(m_inst16, "34567", 303);
+    put(m_inst24, "34567", 403);
+    CIconMapRecord& notInstalled16 = Add("104", "面", "45678", "平面");
+    put(m_old16, "104", 104);
+    put(m_old24, "104", 204);
+    put(m_inst24, "45678", 404);
+    CIconMapRecord& first = Add("105", "A", "56789", "B");
+    CIconMapRecord& second = Add("106", "C", "56789", "D"); // same new ID: the later row wins
+    for (unsigned id : {105u, 106u}) {
+        put(m_old16, std::to_string(id), id);
+        put(m_old24, std::to_string(id), 100 + id);
+    }
+    put(m_inst16, "56789", 305);
+    put(m_inst24, "56789", 405);
+
+    EXPECT_TRUE(m_work.CopyMapped(m_old16, m_inst16));
+    EXPECT_EQ(m_progress.m_nTicks, 3u) << "only the three copies tick";
+    EXPECT_TRUE(m_work.CopyMapped(m_old24 + "\\", m_inst24 + "\\"));
+    EXPECT_EQ(m_progress.m_nTicks, 7u);
+
+    EXPECT_EQ(m_work.m_runLines, (std::vector<std::string>{
+                                     "\x90\xFC : " + m_old16 + "\\102.bmp" + kMissing,
+                                     "\x93\x5F : " + m_old16 + "\\103.bmp" + kMissing,
+                                     "\x95\xBD\x96\xCA : " + m_inst16 + "\\45678.bmp" + kMissing,
+                                     "\x89\x7E : " + m_old24 + "\\101.bmp" + kMissing,
+                                     "\x93\x5F : " + m_old24 + "\\103.bmp" + kMissing,
+                                 }));
+    EXPECT_TRUE(onlyIn16.m_bMissing);
+    EXPECT_TRUE(onlyIn24.m_bMissing) << "missing in one size is missing for the table";
+    EXPECT_TRUE(neither.m_bMissing);
+    EXPECT_TRUE(notInstalled16.m_bMissing);
+    EXPECT_FALSE(first.m_bMissing);
+    EXPECT_FALSE(second.m_bMissing);
+
+    const auto installed = [](const std::string& folder, const std::string& id) {
+        return ReadBytes(folder + "\\" + id + ".bmp");
+    };
+    EXPECT_EQ(installed(m_inst16, "01234"), MakeBmp(101));
+    EXPECT_EQ(installed(m_inst24, "01234"), MakeBmp(401));
+    EXPECT_EQ(installed(m_inst16, "1234"), MakeBmp(391));
+    EXPECT_EQ(installed(m_inst16, "23456"), MakeBmp(302));
+    EXPECT_EQ(installed(m_inst24, "23456"), MakeBmp(202)) << "flagged at 16 px, still copied at 24 px";
+    EXPECT_EQ(installed(m_inst16, "34567"), MakeBmp(303));
+    EXPECT_EQ(installed(m_inst24, "34567"), MakeBmp(403));
+    EXPECT_FALSE(PathExists(m_inst16 + "\\45678.bmp")) << "an installed bitmap is never created";
+    EXPECT_EQ(installed(m_inst24, "45678"), MakeBmp(204));
+    EXPECT_EQ(installed(m_inst16, "56789"), MakeBmp(106));
+    EXPECT_EQ(installed(m_inst24, "56789"), MakeBmp(206));
+}
+
+TEST_F(MappedCopy, FailedCopyTicksIsReportedAndTheLoopGoesOn) {
+    Add("101", "円", "1234", "円弧");
+    Add("102", "線", "23456", "直線");
+    for (const char* id : {"101", "102"}) WriteBytes(m_old16 + "\\" + id + ".bmp", MakeBmp(std::stoi(id)));
+    WriteBytes(m_inst16 + "\\01234.bmp", "installed");
+    WriteBytes(m_inst16 + "\\23456.bmp", "installed");
+    const CUniqueFile held = HoldOpen(m_inst16 + "\\01234.bmp");
+
+    EXPECT_FALSE(m_work.CopyMapped(m_old16, m_inst16));
+    EXPECT_EQ(m_progress.m_nTicks, 2u);
+    EXPECT_EQ(m_work.m_runLines,
+              std::vector<std::string>{m_old16 + "\\101.bmp -> " + m_inst16 + "\\01234.bmp"});
+    EXPECT_FALSE(m_work.m_records[0]->m_bMissing) << "a failed copy is not a missing bitmap";
+    EXPECT_EQ(ReadBytes(m_inst16 + "\\23456.bmp"), MakeBmp(102));
+}
+
+TEST_F(MappedCopy, EmptyListIsDoneAtOnce) {
+    EXPECT_TRUE(m_work.CopyMapped(m_root / "absent", m_root / "absent too"));
+    EXPECT_EQ(m_progress.m_nTicks, 0u);
+    EXPECT_TRUE(m_work.m_runLines.empty());
+}
+
+} // namespace
+} // namespace tessival

@@ -1,0 +1,202 @@
+// The icon ID map: field splitting, new-ID padding, and loading real files into records.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "files/handles.h"
+#include "files/icon_map.h"
+#include "files/path_utils.h"
+#include "files/work_context.h"
+#include "support/counting_progress.h"
+#include "support/test_folder.h"
+
+namespace tessival {
+namespace {
+
+using test::CTestFolder;
+using Fields = std::vector<std::string>;
+
+TEST(IconMap, SplitFields) {
+    const struct {
+        const char* line;
+        const char* delimiter;
+        Fields fields;
+    } cases[] = {
+        {"a, b ,c,d", ",", {"a", "b", "c", "d"}},
+        {"", ",", {""}},
+        {"a,", ",", {"a", ""}},
+        {",,,", ",", {"", "", "", ""}},
+        {" \t\v\f x \r\n", ",", {"x"}},
+        {"\"1,2\",x", ",", {"\"1", "2\"", "x"}}, // no quoting
+        {"表,ソ ,\x81\x40", ",", {"表", "ソ", "\x81\x40"}}, // trail bytes 5C and 40 stay
+        // The next search starts one byte past the delimiter's start; the rest is stripped.
+        {"a::b", "::", {"a", "b"}},
+        {"a::b::c", "::", {"a", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        Fields fields{"kept"};
+        SplitFields(fields, c.line, c.delimiter);
+        Fields expected{"kept"};
+        expected.insert(expected.end(), c.fields.begin(), c.fields.end());
+        EXPECT_EQ(fields, expected) << "line: " << c.line;
+    }
+}
+
+TEST(IconMap, PadNewIdAddsOneZeroOnce) {
+    const struct {
+        const char* id;
+        const char* padded;
+    } cases[] = {
+        {"1234", "01234"}, {"123", "0123"}, {"", "0"}, {"12345", "12345"}, {"123456", "123456"},
+        {"ソ", "0ソ"}, // bytes, not characters
+    };
+    for (const auto& c : cases) EXPECT_EQ(PadNewId(c.id), c.padded) << c.id;
+}
+
+struct Row {
+    std::string oldId, oldName, newId, newName;
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+    return os << "(" << r.oldId << "|" << r.oldName << "|" << r.newId << "|" << r.newName << ")";
+}
+
+std::vector<Row> Rows(const CRecordList& records) {
+    std::vector<Row> rows;
+    for (const auto& r : records) {
+        EXPECT_FALSE(r->m_bMissing);
+        rows.push_back({r->m_strOldId, r->m_strOldName, r->m_strNewId, r->m_strNewName});
+    }
+    return rows;
+}
+
+class MapFile : public ::testing::Test {
+protected:
+    CTestFolder m_root{"機能"}; // a program folder whose name ends in the trail byte 5C
+    test::CCountingProgress m_progress;
+    CWorkContext m_work{m_root.Dir(), m_progress};
+    std::string m_map = m_root / "IconIDMap.csv";
+};
+
+TEST_F(MapFile, FileContentsToRecords) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        std::vector<Row> rows; // on failure: the rows before the refused one
+    } cases[] = {
+        {"Japanese rows, CR LF", "旧,名,新,名\r\n101,円,1234,円弧\r\n102,線,23456,直線\r\n", true,
+         {{"101", "円", "01234", "円弧"}, {"102", "線", "23456", "直線"}}},
+        {"bare LF", "h\n101,円,1234,円弧\n102,線,23456,直線\n", true,
+         {{"101", "円", "01234", "円弧"}, {"102", "線", "23456", "直線"}}},
+        {"last line without line end", "h\n1,a,2,b", true, {{"1", "a", "02", "b"}}},
+        {"five fields", "h\n1,a,2,b,extra\n", true, {{"1", "a", "02", "b"}}},
+        {"empty fields", "h\n,,,\n", true, {{"", "", "0", ""}}},
+        {"spaces around the new ID", "h\n 7 , x , 1234 ,\ty \r\n", true, {{"7", "x", "01234", "y"}}},
+        {"quotes are part of a field", "h\n\"1\",a,2,b\n", true, {{"\"1\"", "a", "02", "b"}}},
+        {"same new ID twice", "h\n1,a,5,b\n2,c,5,d\n", true, {{"1", "a", "05", "b"}, {"2", "c", "05", "d"}}},
+        {"Ctrl-Z after the last line end", "h\n1,a,2,b\n\x1A", true, {{"1", "a", "02", "b"}}},
+        {"Ctrl-Z ends the text", "h\n1,a,2,b\x1A\nshort\n", true, {{"1", "a", "02", "b"}}},
+        {"empty file", "", true, {}},
+        {"header only", "h", true, {}},
+        {"header only, with line end", "h\r\n", true, {}},
+        {"CR not before LF stays", "h\n1,a\rb,2,c\n", true, {{"1", "a\rb", "02", "c"}}},
+        {"blank last line", "h\n1,a,2,b\n\n", false, {{"1", "a", "02", "b"}}},
+        {"blank last line, CR LF", "h\r\n1,a,2,b\r\n\r\n", false, {{"1", "a", "02", "b"}}},
+        {"white space line", "h\n1,a,2,b\n  \t\n3,c,4,d\n", false, {{"1", "a", "02", "b"}}},
+        {"short row in the middle", "h\n1,a,2,b\n3,c,4\n5,d,6,e\n", false, {{"1", "a", "02", "b"}}},
+        // IDs become file names: none may reach outside its icon folder.
+        {"old ID with backslash", "h\n1,a,2,b\n..\\..\\Windows\\x,a,2,b\n", false, {{"1", "a", "02", "b"}}},
+        {"new ID with backslash", "h\n1,a,..\\x,b\n", false, {}},
+        {"old ID with slash", "h\n../x,a,2,b\n", false, {}},
+        {"new ID with slash", "h\n1,a,a/b,b\n", false, {}},
+        {"old ID with colon", "h\nC:x,a,2,b\n", false, {}},
+        {"new ID naming a stream", "h\n1,a,12345:s,b\n", false, {}},
+        {"ID with NUL", "h\n1\0x,a,2,b\n"s, false, {}},
+        {"lone backslash as new ID", "h\n1,a,\\,b\n", false, {}},
+        {"IDs ending in trail byte 5C", "h\n機能,a,ソ表,b\n", true, {{"機能", "a", "0ソ表", "b"}}},
+        {"names are free", "h\n1,..\\a:b/c,2,C:\\d\n", true, {{"1", "..\\a:b/c", "02", "C:\\d"}}},
+    };
+    for (const auto& c : cases) {
+        test::WriteBytes(m_map, c.bytes);
+        EXPECT_EQ(m_work.LoadIconMap(), c.ok) << c.name;
+        EXPECT_EQ(Rows(m_work.m_records), c.rows) << c.name;
+    }
+}
+
+TEST(IconMap, ParserNamesTheRefusedLine) {
+    CRecordList records;
+    std::size_t line = 0;
+    EXPECT_FALSE(ParseIconMap("h\r\n1,a,2,b\r\n3,c,4\r\n", records, Cp932LeadBytes(), &line));
+    EXPECT_EQ(line, 3u);
+    EXPECT_EQ(records.size(), 1u);
+}
+
+TEST_F(MapFile, UnreadableFileLeavesTheRecords) {
+    test::WriteBytes(m_map, "h\n1,a,2,b\n");
+    ASSERT_TRUE(m_work.LoadIconMap());
+    const std::vector<Row> loaded = Rows(m_work.m_records);
+
+    test::WriteBytes(m_map, "h\n9,z,9,z\n");
+    {
+        // Another program holds the map open with no sharing.
+        CUniqueFile held(CreateFileA(m_map.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(m_work.LoadIconMap());
+        EXPECT_EQ(Rows(m_work.m_records), loaded);
+    }
+    DeleteFileA(m_map.c_str());
+    EXPECT_FALSE(m_work.LoadIconMap()) << "a missing map";
+    EXPECT_EQ(Rows(m_work.m_records), loaded);
+    EXPECT_FALSE(PathExists(m_map)) << "the map is never created";
+}
+
+TEST_F(MapFile, NextLoadDeletesTheRowsOfAFailedOne) {
+    test::WriteBytes(m_map, "h\n1,a,2,b\nshort\n");
+    EXPECT_FALSE(m_work.LoadIconMap());
+    EXPECT_EQ(m_work.m_records.size(), 1u);
+    test::WriteBytes(m_map, "h\n3,c,4,d\n");
+    EXPECT_TRUE(m_work.LoadIconMap());
+    EXPECT_EQ(Rows(m_work.m_records), (std::vector<Row>{{"3", "c", "04", "d"}}));
+    test::WriteBytes(m_map, "h\n");
+    EXPECT_TRUE(m_work.LoadIconMap());
+    EXPECT_TRUE(m_work.m_records.empty());
+}
+
+TEST_F(MapFile, LargeMapAndLongLines) {
+    constexpr int kRows = 40000;
+    const std::string longName(100000, 'n');
+    std::string bytes = "old,name,new,name\r\n";
+    for (int i = 0; i < kRows; ++i) {
+        const std::string id = std::to_string(i);
+        bytes += id + ",円" + id + "," + std::to_string(10000 + i) + "," + (i == 7 ? longName : "線") + "\r\n";
+    }
+    test::WriteBytes(m_map, bytes);
+
+    // <chrono> does not build with the CP932 execution charset; the performance counter does.
+    LARGE_INTEGER frequency{}, start{}, end{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    ASSERT_TRUE(m_work.LoadIconMap());
+    QueryPerformanceCounter(&end);
+    const long long micros = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+    std::printf("loading %d rows (%zu bytes) took %.1f ms\n", kRows, bytes.size(), micros / 1000.0);
+    RecordProperty("load_40000_rows_us", std::to_string(micros));
+
+    ASSERT_EQ(m_work.m_records.size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(m_work.m_records[7]->m_strNewName, longName);
+    const CIconMapRecord& last = *m_work.m_records.back();
+    EXPECT_EQ(last.m_strOldId, "39999");
+    EXPECT_EQ(last.m_strOldName, "円39999");
+    EXPECT_EQ(last.m_strNewId, "49999");
+    EXPECT_EQ(m_work.m_records[5]->m_strNewId, "10005");
+}
+
+} // namespace
+} // namespace tessival

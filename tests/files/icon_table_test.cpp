@@ -1,0 +1,154 @@
+// The comparison table: byte-exact pages, HTML escaping, open and write failures, and opening
+// the page through the real shell.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "files/handles.h"
+#include "files/icon_table.h"
+#include "files/text_file.h"
+#include "support/shell_association.h"
+#include "support/test_folder.h"
+#include "support/wine_paths.h"
+
+namespace tessival {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+// The fixed parts, with the CP932 bytes of アイコン (83 41 83 43 83 52 83 93) and Ⅱ (87 55).
+const std::string kOpen = "<HTML><CENTER><TABLE border=\"3\">\r\n";
+const std::string kHeader =
+    "<TR><TD align=\"center\" colspan=\"3\" bgcolor=\"#dfdfdf\">KELO\x83\x41\x83\x43\x83\x52\x83\x93</TD>"
+    "<TD align=\"center\" colspan=\"3\" bgcolor=\"#dfdfdf\">KELO\x87\x55\x83\x41\x83\x43\x83\x52\x83\x93</TD></TR>";
+const std::string kClose = "</TABLE></CENTER></HTML>\r\n";
+
+class IconTable : public ::testing::Test {
+protected:
+    test::CTestFolder m_root{"table"};
+    CRecordList m_records;
+    CIconSet m_installed;
+    CIconSet m_backup;
+    CIconTableWriter m_writer{m_root.Dir()};
+    std::string m_table = m_root / "IconTable.html";
+
+    void SetUp() override {
+        m_installed.m_strIcon16Folder = "C:\\Prog\\Drawing\\ICON16";
+        m_installed.m_strIcon24Folder = "C:\\Prog\\Drawing\\ICON24-unused";
+        m_backup.m_strIcon16Folder = "D:\\機能\\KELO2\\v5.0_ICON16";
+        m_backup.m_strIcon24Folder = "D:\\機能\\KELO2\\v5.0_ICON24-unused";
+        m_writer.m_pRecords = &m_records;
+        m_writer.m_pInstalledSet = &m_installed;
+        m_writer.m_pBackupSet = &m_backup;
+    }
+    void Add(const std::string& oldId, const std::string& oldName, const std::string& newId,
+             const std::string& newName, bool missing = false) {
+        auto record = std::make_unique<CIconMapRecord>();
+        record->m_strOldId = oldId;
+        record->m_strOldName = oldName;
+        record->m_strNewId = PadNewId(newId);
+        record->m_strNewName = newName;
+        record->m_bMissing = missing;
+        m_records.push_back(std::move(record));
+    }
+};
+
+TEST_F(IconTable, WithoutRowsTheHeaderLineCarriesTheClose) {
+    ASSERT_TRUE(m_writer.WriteTable());
+    EXPECT_EQ(m_writer.m_strPath, m_table);
+    EXPECT_EQ(ReadBytes(m_table), kOpen + kHeader + kClose);
+
+    Add("1", "a", "2", "b", true);
+    Add("3", "c", "4", "d", true);
+    ASSERT_TRUE(m_writer.WriteTable());
+    EXPECT_EQ(ReadBytes(m_table), kOpen + kHeader + kClose) << "every record missing";
+}
+
+TEST_F(IconTable, RowsAreByteExact) {
+    WriteBytes(m_table, std::string(5000, 'x')); // an older, longer table is truncated
+    Add("101", "円", "1234", "円弧"); // padded: 01234 in cells 1, 4 and 5
+    Add("102", "線", "23456", "直線", true);
+    Add("103", "点", "34567", "点線");
+    ASSERT_TRUE(m_writer.WriteTable());
+    EXPECT_EQ(ReadBytes(m_table),
+              kOpen + kHeader +
+                  "<TR><TD><IMG src=\"C:\\Prog\\Drawing\\ICON16\\01234.bmp\"></TD><TD>101</TD><TD>\x89\x7E</TD>"
+                  "<TD><IMG src=\"D:\\\x8B\x40\x94\x5C\\KELO2\\v5.0_ICON16\\01234.bmp\"></TD><TD>01234</TD>"
+                  "<TD>\x89\x7E\x8C\xCA</TD></TR>\r\n"
+                  "<TR><TD><IMG src=\"C:\\Prog\\Drawing\\ICON16\\34567.bmp\"></TD><TD>103</TD><TD>\x93\x5F</TD>"
+                  "<TD><IMG src=\"D:\\\x8B\x40\x94\x5C\\KELO2\\v5.0_ICON16\\34567.bmp\"></TD><TD>34567</TD>"
+                  "<TD>\x93\x5F\x90\xFC</TD></TR>\r\n" +
+                  kClose);
+}
+
+TEST_F(IconTable, MarkupInTheMapIsEscaped) {
+    m_installed.m_strIcon16Folder = "C:\\A&B \"q\" <c>\\ICON16";
+    m_backup.m_strIcon16Folder = "C:\\K\\";
+    Add("1&2", "<b>&\"x\"", "<s>", "表>ソ");
+    ASSERT_TRUE(m_writer.WriteTable());
+    EXPECT_EQ(ReadBytes(m_table),
+              kOpen + kHeader +
+                  "<TR><TD><IMG src=\"C:\\A&amp;B &quot;q&quot; &lt;c&gt;\\ICON16\\0&lt;s&gt;.bmp\"></TD>"
+                  "<TD>1&amp;2</TD><TD>&lt;b&gt;&amp;&quot;x&quot;</TD>"
+                  "<TD><IMG src=\"C:\\K\\0&lt;s&gt;.bmp\"></TD><TD>0&lt;s&gt;</TD>"
+                  "<TD>\x95\x5C&gt;\x83\x5C</TD></TR>\r\n" +
+                  kClose);
+}
+
+TEST_F(IconTable, UnopenableTableIsLeftAsItWas) {
+    const std::string older = "older table\r\n";
+    WriteBytes(m_table, older);
+    Add("1", "a", "2", "b");
+    {
+        CUniqueFile held(CreateFileA(m_table.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(m_writer.WriteTable()) << "held open elsewhere";
+    }
+    EXPECT_EQ(m_writer.m_strPath, m_table) << "OpenTable can still name the file";
+    EXPECT_EQ(ReadBytes(m_table), older);
+    SetFileAttributesA(m_table.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(m_writer.WriteTable()) << "read-only";
+    EXPECT_EQ(ReadBytes(m_table), older);
+}
+
+// The build links IconTable.html in this folder to /dev/full: the open succeeds, every write fails.
+TEST_F(IconTable, WriteErrorAfterTheOpenIsAFailure) {
+    const char* fullDisk = std::getenv("TESSIVAL_FULL_DISK_DIR");
+    if (!fullDisk || !*fullDisk) GTEST_SKIP() << "no full device to write to here";
+    CIconTableWriter writer(test::WindowsPathOf(fullDisk) + "\\");
+    writer.m_pRecords = &m_records;
+    writer.m_pInstalledSet = &m_installed;
+    writer.m_pBackupSet = &m_backup;
+    Add("1", "a", "2", "b");
+    EXPECT_FALSE(writer.WriteTable());
+    EXPECT_EQ(writer.m_strPath, test::WindowsPathOf(fullDisk) + "\\IconTable.html");
+
+    // The failure is the write's: the same file opens for writing.
+    CTextFileWriter probe;
+    ASSERT_TRUE(probe.Create(writer.m_strPath));
+    probe.Write("x\n");
+    EXPECT_FALSE(probe.Close());
+}
+
+TEST(IconTableShell, OpenTableHandsThePathToTheShell) {
+    test::CTestFolder root{"機能 表"}; // a space and trail bytes 5C in the path
+    CRecordList records;
+    CIconSet installed;
+    CIconSet backup;
+    CIconTableWriter writer(root.Dir());
+    writer.m_pRecords = &records;
+    writer.m_pInstalledSet = &installed;
+    writer.m_pBackupSet = &backup;
+    ASSERT_TRUE(writer.WriteTable());
+    EXPECT_TRUE(writer.OpenTable()) << "nothing is registered for .html yet";
+
+    test::CShellAssociation shell;
+    EXPECT_TRUE(writer.OpenTable());
+    EXPECT_EQ(shell.WaitForReceived(1), std::vector<std::string>{root / "IconTable.html"});
+}
+
+} // namespace
+} // namespace tessival
