@@ -37,5 +37,11 @@ bash "$here/wine-env.sh" start
 trap 'bash "$here/wine-env.sh" stop' EXIT
 source "$build/.wine-env"
 
+# The map parser's fuzz smoke test, natively, in every full run (a run narrowed by ctest arguments
+# skips it). It prints one "fuzz:" line and stops the run on a finding.
+if [ $# -eq 0 ]; then
+    TESSIVAL_FUZZ_DIR="$build/fuzz" bash "$here/fuzz.sh" 60
+fi
+
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@"
