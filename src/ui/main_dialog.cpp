@@ -1,0 +1,134 @@
+// The main dialog.
+#include "ui/main_dialog.h"
+
+#include "files/icon_set.h"
+#include "files/path_utils.h"
+#include "resource.h"
+#include "runs/messages.h"
+#include "ui/about_dialog.h"
+
+namespace tessival {
+
+namespace {
+constexpr char kButtonFontFace[] = "ＭＳ Ｐゴシック";
+constexpr int kButtonFontTenths = 150;
+} // namespace
+
+CIconSwitchDlg::CIconSwitchDlg()
+    : CDialogBase(IDD_ICONSWITCH_DIALOG), m_work(GetProgramFolder(), m_progress), m_runner(m_work, *this),
+      m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+
+CIconSwitchDlg::~CIconSwitchDlg() = default;
+
+INT_PTR CIconSwitchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SYSCOMMAND:
+        return OnSysCommand(static_cast<UINT>(wParam), lParam);
+    case WM_PAINT:
+        return OnPaint();
+    case WM_QUERYDRAGICON:
+        // One of the messages whose handler result the dialog procedure returns directly.
+        return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_SWITCH_BUTTON) {
+            OnSwitchClicked();
+            return TRUE;
+        }
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_RESTORE_BUTTON) {
+            OnRestoreClicked();
+            return TRUE;
+        }
+        break;
+    case WM_CLOSE:
+        OnClose();
+        return TRUE;
+    case WM_DESTROY:
+        if (GetMessageOwner() == m_hWnd) SetMessageOwner(nullptr);
+        break;
+    case WM_APP_SET_STATUS:
+        SetDlgItemTextA(m_hWnd, IDC_STATUS_TEXT, reinterpret_cast<const char*>(lParam));
+        return TRUE;
+    case WM_APP_ENABLE_BUTTON:
+        EnableWindow(GetDlgItem(static_cast<int>(wParam)), lParam != 0);
+        return TRUE;
+    }
+    return CDialogBase::OnMessage(message, wParam, lParam);
+}
+
+BOOL CIconSwitchDlg::OnInitDialog() {
+    CDialogBase::OnInitDialog();
+    // Every message box of the program is owned by this window, the application's main one.
+    SetMessageOwner(m_hWnd);
+    m_progress.Attach(GetDlgItem(IDC_PROGRESS));
+
+    if (HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE)) {
+        const std::string about = LoadText(IDS_ABOUTBOX);
+        if (!about.empty()) {
+            AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
+        }
+    }
+
+    SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    m_work.LocateSets();
+
+    m_buttonFont.reset(CreatePointFont(kButtonFontTenths, kButtonFontFace));
+    for (int id : {IDC_SWITCH_BUTTON, IDC_RESTORE_BUTTON})
+        SendDlgItemMessageA(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(m_buttonFont.get()), TRUE);
+
+    EnableWindow(GetDlgItem(IDC_RESTORE_BUTTON), BackupExists(m_work.m_backupSet));
+    SetDlgItemTextA(m_hWnd, IDC_STATUS_TEXT, "");
+    return TRUE;
+}
+
+BOOL CIconSwitchDlg::OnSysCommand(UINT nID, LPARAM) {
+    if ((nID & 0xFFF0) != IDM_ABOUTBOX) return FALSE;
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+    return TRUE;
+}
+
+BOOL CIconSwitchDlg::OnPaint() {
+    if (!IsIconic(m_hWnd)) return FALSE;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    SendMessageA(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    // Signed division truncating toward zero, as the minimised client area may be smaller than
+    // the icon.
+    const int x = (static_cast<int>(client.right - client.left) - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (static_cast<int>(client.bottom - client.top) - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, m_hIcon);
+    EndPaint(m_hWnd, &ps);
+    return TRUE;
+}
+
+void CIconSwitchDlg::OnClose() { EndUnlessRunning(IDCANCEL); }
+
+// With no default button, Enter reaches here only while no push button has the focus; a
+// focused button takes Enter as its own click.
+void CIconSwitchDlg::OnOK() { EndUnlessRunning(IDOK); }
+
+void CIconSwitchDlg::OnCancel() { EndUnlessRunning(IDCANCEL); }
+
+void CIconSwitchDlg::EndUnlessRunning(INT_PTR result) {
+    // The worker shares the records, run lines and sets without locks: they must outlive it.
+    if (m_runner.IsRunActive()) return;
+    m_work.m_records.clear();
+    EndDialog(result);
+}
+
+void CIconSwitchDlg::SetStatusText(const std::string& text) {
+    SendMessageA(m_hWnd, WM_APP_SET_STATUS, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void CIconSwitchDlg::EnableButton(int id, bool enable) {
+    SendMessageA(m_hWnd, WM_APP_ENABLE_BUTTON, static_cast<WPARAM>(id), enable ? 1 : 0);
+}
+
+int CIconSwitchDlg::ShowMessage(UINT id, UINT style) { return ::tessival::ShowMessage(id, style); }
+
+} // namespace tessival

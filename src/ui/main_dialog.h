@@ -1,0 +1,62 @@
+// The main dialog: two buttons, the progress bar and the status line, and the close rule.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "files/handles.h"
+#include "files/work_context.h"
+#include "runs/run_view.h"
+#include "runs/runs.h"
+#include "ui/dialog.h"
+#include "ui/progress_ctrl.h"
+
+namespace tessival {
+
+// Private messages by which the worker has the window's thread change the controls.
+enum : UINT {
+    WM_APP_SET_STATUS = WM_APP + 1, // lParam: const char* text
+    WM_APP_ENABLE_BUTTON,           // wParam: control ID, lParam: nonzero to enable
+};
+
+class CIconSwitchDlg : public CDialogBase, public IRunView {
+public:
+    // Template 102 with no parent; the three icon sets read the registry here.
+    CIconSwitchDlg();
+    ~CIconSwitchDlg() override;
+
+    // The view of the runs. Called from the worker, each returns once the window has done it.
+    void SetStatusText(const std::string& text) override;
+    void EnableButton(int id, bool enable) override;
+    IProgressIndicator& Progress() override { return m_progress; }
+    int ShowMessage(UINT id, UINT style) override;
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    // TRUE when handled here; every command but the About item goes to default processing.
+    BOOL OnSysCommand(UINT nID, LPARAM lParam);
+    // TRUE when it painted the minimised icon; otherwise default painting.
+    BOOL OnPaint();
+    HICON OnQueryDragIcon() const { return m_hIcon; }
+    void OnSwitchClicked() { m_runner.OnSwitchClicked(); }
+    void OnRestoreClicked() { m_runner.OnRestoreClicked(); }
+    void OnClose();
+
+private:
+    // The close rule, shared by every way of ending the dialog: refused silently while a run is
+    // active; otherwise the records go and the dialog ends with result.
+    void EndUnlessRunning(INT_PTR result);
+
+    CProgressCtrl m_progress;
+    CWorkContext m_work; // the records, the run lines and the three icon sets
+    CRunner m_runner;    // the run code and the worker
+    HICON m_hIcon;
+    CUniqueFont m_buttonFont;
+};
+
+} // namespace tessival
