@@ -1,0 +1,319 @@
+// The real Tessival.exe, started in a program folder of its own next to a generated installation
+// and driven through its window from this process, under Wine and Xvfb.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/driver.h"
+#include "e2e/fixture.h"
+#include "resource.h"
+#include "support/registry_fixture.h"
+#include "support/shell_association.h"
+#include "support/test_folder.h"
+#include "support/wine_paths.h"
+
+namespace tessival::test {
+namespace {
+
+const char kText107[] = "KELO2アイコンのバックアップに失敗しました。";
+const char kText109[] = "KELOアイコンに切り替えました。";
+const char kText114[] = "KELOⅡアイコンに切り替えました。";
+const char kText118[] = "CSVファイルの読み込みに失敗しました。";
+const char kText119[] = "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // 表 ends in the byte 0x5C: the program must find its folder whole.
+        m_install.programFolder = m_root / "ツール表示";
+        m_install.drawingFolder = m_root / "Morvane\\Drawing";
+        m_install.rows = {
+            {"101", "線分", "1001", "線分"},
+            {"102", "円", "1002", "3点円"},
+            {"103", "全体表示", "23456", "全体表示"},
+            {"199", "計測", "1004", "距離計測"},
+        };
+        m_install.missingOldIds = {"199"};
+        m_install.extraNewIds = {"09001"};
+        m_install.WriteFiles();
+        m_registry.Install(m_install.drawingFolder);
+
+        m_strExe = m_install.programFolder + "\\Tessival.exe";
+        ASSERT_TRUE(CopyFileA(WindowsPathOf(TESSIVAL_EXE).c_str(), m_strExe.c_str(), FALSE));
+    }
+
+    // Starts the program and waits for its dialog.
+    std::unique_ptr<CProgramRun> Start() {
+        auto run = std::make_unique<CProgramRun>(m_strExe);
+        EXPECT_NE(run->WaitForDialog(), nullptr) << "no dialog";
+        return run;
+    }
+
+    // Which generated picture a bitmap holds, "old 2" or "new 2", so failures read as looks.
+    std::string LookOf(const std::string& path, int size) const {
+        const std::optional<std::string> bytes = ReadBytes(path);
+        if (!bytes) return "none";
+        for (int i = 0; i < static_cast<int>(m_install.rows.size() + m_install.extraNewIds.size()); ++i) {
+            if (*bytes == MakeIconBitmap(i, IconLook::Old, size)) return "old " + std::to_string(i);
+            if (*bytes == MakeIconBitmap(i, IconLook::New, size)) return "new " + std::to_string(i);
+        }
+        return "other";
+    }
+    std::string Installed(int size, const std::string& newId) const {
+        return LookOf(m_install.InstalledFolder(size) + "\\" + newId + ".bmp", size);
+    }
+    std::string BackedUp(int size, const std::string& newId) const {
+        return LookOf(m_install.BackupFolder(size) + "\\" + newId + ".bmp", size);
+    }
+
+    // Asks the dialog to end until it does. A close that arrives while the worker is still on its
+    // way out after re-enabling the buttons is refused silently, like any close during a run.
+    static std::optional<DWORD> CloseUntilExit(CProgramRun& run, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            PostMessageA(run.Dialog(), message, wParam, lParam);
+            if (auto code = run.WaitForExit(500)) return code;
+        }
+        return std::nullopt;
+    }
+
+    // A first switch, answered No; leaves the program idle with the backup in place.
+    void SwitchAnsweredNo(CProgramRun& run) {
+        run.Click(IDC_SWITCH_BUTTON);
+        auto box = run.WaitForOwned(kAppTitle);
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->text, kText119);
+        ASSERT_TRUE(run.Answer(*box, IDNO));
+        ASSERT_TRUE(WaitUntil([&] { return run.IsEnabled(IDC_SWITCH_BUTTON); }));
+    }
+
+    CTestFolder m_root{"e2e"};
+    CInstallRegistry m_registry;
+    CInstallation m_install;
+    std::string m_strExe;
+};
+
+TEST_F(ProgramTest, StartUpEnablesRestoreOnlyWithABackupAndEmptiesTheStatusLine) {
+    for (bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "with backup" : "without backup");
+        if (backup) {
+            MakeDirs(m_install.BackupFolder(16));
+            MakeDirs(m_install.BackupFolder(24));
+        }
+        auto run = Start();
+        ASSERT_NE(run->Dialog(), nullptr);
+        EXPECT_TRUE(run->IsEnabled(IDC_SWITCH_BUTTON));
+        EXPECT_EQ(run->IsEnabled(IDC_RESTORE_BUTTON), backup);
+        // The template's placeholder text never shows.
+        EXPECT_EQ(run->StatusText(), "");
+        // Locating the backup set made the KELO2 folder, even with no run.
+        EXPECT_TRUE(GetFileAttributesA((m_install.programFolder + "\\KELO2").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+        SendMessageA(run->Dialog(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(run->WaitForExit(), 0u);
+    }
+}
+
+TEST_F(ProgramTest, FirstSwitchAnsweredNoBacksUpSwitchesAndLogsTheMissingRow) {
+    CShellAssociation shell;
+    auto run = Start();
+    run->Click(IDC_SWITCH_BUTTON);
+
+    auto box = run->WaitForOwned(kAppTitle);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, kText119);
+    EXPECT_TRUE(box->hasYes && box->hasNo);
+    // The question holds the worker: the status already reports the switch, the buttons wait.
+    EXPECT_EQ(run->StatusText(), kText109);
+    EXPECT_FALSE(run->IsEnabled(IDC_SWITCH_BUTTON));
+    EXPECT_FALSE(run->IsEnabled(IDC_RESTORE_BUTTON));
+
+    ASSERT_TRUE(run->Answer(*box, IDNO));
+    ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(IDC_SWITCH_BUTTON); }));
+    EXPECT_TRUE(run->IsEnabled(IDC_RESTORE_BUTTON));
+    EXPECT_EQ(run->StatusText(), kText109);
+
+    for (int size : {16, 24}) {
+        SCOPED_TRACE(size);
+        // The backup holds every installed bitmap as it was, the map's and the extra one.
+        EXPECT_EQ(ListFiles(m_install.BackupFolder(size)),
+                  (std::vector<std::string>{"01001.bmp", "01002.bmp", "01004.bmp", "09001.bmp", "23456.bmp"}));
+        EXPECT_EQ(BackedUp(size, "01002"), "new 1");
+        EXPECT_EQ(BackedUp(size, "09001"), "new 4");
+        EXPECT_EQ(Installed(size, "01001"), "old 0");
+        EXPECT_EQ(Installed(size, "01002"), "old 1");
+        EXPECT_EQ(Installed(size, "23456"), "old 2");
+        EXPECT_EQ(Installed(size, "01004"), "new 3") << "the missing row is left alone";
+    }
+    const std::string kelo = m_install.programFolder + "\\KELO\\";
+    EXPECT_EQ(ReadBytes(m_install.programFolder + "\\Tessival.log"),
+              "計測 : " + kelo + "ICON16\\199.bmpファイルが存在しません\r\n" + "計測 : " + kelo +
+                  "ICON24\\199.bmpファイルが存在しません\r\n");
+    EXPECT_TRUE(ReadBytes(m_install.programFolder + "\\IconTable.html"));
+
+    EXPECT_EQ(CloseUntilExit(*run, WM_CLOSE), 0u);
+    EXPECT_TRUE(shell.WaitForReceived(1, 1000).empty()) << "No must not open the table";
+}
+
+TEST_F(ProgramTest, YesOpensTheComparisonTableThroughTheShell) {
+    CShellAssociation shell;
+    auto run = Start();
+    run->Click(IDC_SWITCH_BUTTON);
+    auto box = run->WaitForOwned(kAppTitle);
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->text, kText119);
+    ASSERT_TRUE(run->Answer(*box, IDYES));
+
+    EXPECT_EQ(shell.WaitForReceived(1), std::vector<std::string>{m_install.programFolder + "\\IconTable.html"});
+    ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(IDC_RESTORE_BUTTON); }));
+}
+
+TEST_F(ProgramTest, RestoreAfterASwitchPutsTheNewLookBackAndSaysSoTwice) {
+    auto run = Start();
+    ASSERT_NO_FATAL_FAILURE(SwitchAnsweredNo(*run));
+    ASSERT_EQ(Installed(16, "01001"), "old 0");
+
+    run->Click(IDC_RESTORE_BUTTON);
+    auto box = run->WaitForOwned(kAppTitle);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, kText114);
+    EXPECT_TRUE(box->hasOk && !box->hasYes && !box->hasNo);
+    EXPECT_EQ(run->StatusText(), kText114);
+    EXPECT_FALSE(run->IsEnabled(IDC_RESTORE_BUTTON));
+    ASSERT_TRUE(run->Answer(*box, IDOK));
+
+    ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(IDC_RESTORE_BUTTON); }));
+    EXPECT_TRUE(run->IsEnabled(IDC_SWITCH_BUTTON));
+    EXPECT_EQ(run->StatusText(), kText114);
+    for (int size : {16, 24}) {
+        const char* const ids[] = {"01001", "01002", "23456", "01004", "09001"};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(Installed(size, ids[i]), "new " + std::to_string(i)) << size << " " << ids[i];
+    }
+}
+
+TEST_F(ProgramTest, AFailedBackupStopsTheSwitchAndLeavesNoBackupBehind) {
+    // Held without sharing, the bitmap cannot be copied: the backup of the 24-pixel folder fails.
+    const std::string held = m_install.InstalledFolder(24) + "\\01002.bmp";
+    auto hold = std::make_unique<CUniqueFile>(
+        CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(*hold);
+
+    auto run = Start();
+    run->Click(IDC_SWITCH_BUTTON);
+    auto box = run->WaitForOwned(kAppTitle);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, kText107);
+    EXPECT_TRUE(box->hasOk && !box->hasYes);
+    // The running text is gone before the stop box comes up.
+    EXPECT_EQ(run->StatusText(), "");
+    ASSERT_TRUE(run->Answer(*box, IDOK));
+
+    ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(IDC_SWITCH_BUTTON); }));
+    // Only a complete backup counts: none is in place, so there is nothing to restore.
+    EXPECT_FALSE(run->IsEnabled(IDC_RESTORE_BUTTON));
+    EXPECT_EQ(run->StatusText(), "");
+    EXPECT_EQ(Installed(16, "01001"), "new 0") << "no switch after a failed backup";
+    const std::optional<std::string> log = ReadBytes(m_install.programFolder + "\\Tessival.log");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find(held + " -> "), std::string::npos) << *log;
+
+    // Once the bitmap is free again, the next switch takes the whole backup before switching.
+    hold.reset();
+    ASSERT_NO_FATAL_FAILURE(SwitchAnsweredNo(*run));
+    EXPECT_TRUE(run->IsEnabled(IDC_RESTORE_BUTTON));
+    EXPECT_EQ(BackedUp(24, "01002"), "new 1");
+    EXPECT_EQ(Installed(24, "01002"), "old 1");
+}
+
+TEST_F(ProgramTest, AMissingMapStopsBeforeAnyRun) {
+    ASSERT_TRUE(DeleteFileA((m_install.programFolder + "\\IconIDMap.csv").c_str()));
+    auto run = Start();
+    run->Click(IDC_SWITCH_BUTTON);
+    auto box = run->WaitForOwned(kAppTitle);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, kText118);
+    EXPECT_TRUE(box->hasOk && !box->hasYes);
+    ASSERT_TRUE(run->Answer(*box, IDOK));
+
+    run->Flush();
+    EXPECT_TRUE(run->IsEnabled(IDC_SWITCH_BUTTON));
+    EXPECT_FALSE(run->IsEnabled(IDC_RESTORE_BUTTON));
+    EXPECT_EQ(GetFileAttributesA(m_install.BackupFolder(16).c_str()), INVALID_FILE_ATTRIBUTES);
+    // No worker was started, so closing is allowed at once.
+    PostMessageA(run->Dialog(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(run->WaitForExit(), 0u);
+}
+
+// One way of asking the dialog to end, as the window receives it.
+struct CCloseWay {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// The title bar's close button and the system menu's Close both arrive as SC_CLOSE; Alt+F4 as
+// a system key that default processing turns into SC_CLOSE; Escape and Enter go through the
+// dialog manager, which makes them IDCANCEL and, with no button focused, IDOK.
+const CCloseWay kCloseWays[] = {
+    {"WM_CLOSE", WM_CLOSE, 0, 0},
+    {"SC_CLOSE", WM_SYSCOMMAND, SC_CLOSE, 0},
+    {"Alt+F4", WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(0x203E0001)},
+    {"Escape", WM_KEYDOWN, VK_ESCAPE, 0x00010001},
+    {"IDCANCEL", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0},
+    {"IDOK", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0},
+    {"Enter without a focused button", WM_KEYDOWN, VK_RETURN, 0x001C0001},
+};
+
+TEST_F(ProgramTest, EveryWayOfClosingIsRefusedWhileTheQuestionHoldsTheRunAndWorksAfterIt) {
+    for (const CCloseWay& way : kCloseWays) {
+        SCOPED_TRACE(way.name);
+        // Each way starts from a fresh installation, so every run has the same first switch.
+        RemoveTree(m_install.programFolder + "\\KELO2");
+        m_install.WriteFiles();
+        auto run = Start();
+        ASSERT_NE(run->Dialog(), nullptr);
+        run->Click(IDC_SWITCH_BUTTON);
+        auto box = run->WaitForOwned(kAppTitle);
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->text, kText119);
+
+        for (const CCloseWay& attempt : kCloseWays)
+            PostMessageA(run->Dialog(), attempt.message, attempt.wParam, attempt.lParam);
+        run->Flush();
+        EXPECT_TRUE(run->IsRunning());
+        EXPECT_TRUE(IsWindow(run->Dialog()));
+        EXPECT_TRUE(IsWindow(box->hWnd)) << "the question is still waiting";
+
+        ASSERT_TRUE(run->Answer(*box, IDNO));
+        ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(IDC_SWITCH_BUTTON); }));
+        EXPECT_EQ(CloseUntilExit(*run, way.message, way.wParam, way.lParam), 0u);
+    }
+}
+
+TEST_F(ProgramTest, EnterOnTheFocusedSwitchButtonClicksIt) {
+    auto run = Start();
+    // The first control has the focus after start-up.
+    PostMessageA(run->Control(IDC_SWITCH_BUTTON), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    auto box = run->WaitForOwned(kAppTitle);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, kText119);
+    ASSERT_TRUE(run->Answer(*box, IDNO));
+}
+
+TEST_F(ProgramTest, TheSystemMenuCommandShowsTheAboutBoxOwnedByTheDialog) {
+    auto run = Start();
+    PostMessageA(run->Dialog(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    auto about = run->WaitForOwned(kAboutTitle);
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->hasOk);
+    EXPECT_FALSE(IsWindowEnabled(run->Dialog())) << "the About box is modal";
+    ASSERT_TRUE(run->Answer(*about, IDOK));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(run->Dialog()) != FALSE; }));
+    EXPECT_TRUE(run->IsRunning());
+}
+
+} // namespace
+} // namespace tessival::test
