@@ -79,6 +79,8 @@ bool CIconTableWriter::WriteTable() {
 }
 
 bool CIconTableWriter::OpenTable() {
+    // Before WriteTable there is no page to name.
+    if (m_strPath.empty()) return true;
     // The shell returns once the browser has been started; its result says nothing the run needs.
     ShellExecuteA(nullptr, "open", m_strPath.c_str(), nullptr, nullptr, SW_SHOW);
     return true;
