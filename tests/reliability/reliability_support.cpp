@@ -1,0 +1,290 @@
+// The generated installation, the program's runs, the originals check and the Unix side.
+#include "reliability/reliability_support.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "resource.h"
+#include "support/wine_paths.h"
+
+namespace tessival::test {
+
+const char kText107[] = "KELO2アイコンのバックアップに失敗しました。";
+const char kText108[] = "KELOアイコンへの切り替えに失敗しました。";
+const char kText109[] = "KELOアイコンに切り替えました。";
+const char kText110[] = "KELO2アイコンのバックアップ処理をしています。";
+const char kText111[] = "KELOアイコンに切り替えています。";
+const char kText112[] = "KELOⅡアイコンへの切り替えに失敗しました。";
+const char kText113[] = "KELOⅡアイコンに切り替えています。";
+const char kText114[] = "KELOⅡアイコンに切り替えました。";
+const char kText118[] = "CSVファイルの読み込みに失敗しました。";
+const char kText119[] = "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
+
+namespace {
+
+const char* SizeName(int index) { return index == 0 ? "ICON16" : "ICON24"; }
+int PixelSize(int index) { return index == 0 ? 16 : 24; }
+
+// Names with characters whose trail byte is 0x5C (表, ソ, 能), as real command names have.
+const char* const kNames[] = {"表示", "ソフト", "機能", "線分", "円弧", "寸法"};
+
+} // namespace
+
+CFolderBytes ReadFolder(const std::string& folder) {
+    CFolderBytes files;
+    for (const std::string& name : ListFiles(folder)) {
+        if (auto bytes = ReadBytes(folder + "\\" + name)) files[name] = *bytes;
+    }
+    return files;
+}
+
+CToolSetup::CToolSetup(const CSetupOptions& options) {
+    m_strProgramFolder = m_root / options.programFolderName;
+    m_strDrawingFolder = m_root / options.drawingFolderName;
+    MakeDirs(m_strProgramFolder);
+    m_strExe = m_strProgramFolder + "\\Tessival.exe";
+    if (!CopyFileA(WindowsPathOf(TESSIVAL_EXE).c_str(), m_strExe.c_str(), FALSE))
+        throw std::runtime_error("cannot copy the program to " + m_strExe);
+
+    std::string map = "旧ID,旧名称,新ID,新名称\r\n";
+    for (int s = 0; s < 2; ++s) {
+        MakeDirs(OldLookFolder(PixelSize(s)));
+        MakeDirs(InstalledFolder(PixelSize(s)));
+    }
+    for (int i = 0; i < options.rows; ++i) {
+        const std::string oldId = std::to_string(1000 + i);
+        const std::string newId = std::to_string(2000 + i); // padded to 0 + newId by the tool
+        const std::string name = std::string(kNames[i % 6]) + std::to_string(i);
+        map += oldId + "," + name + "," + newId + "," + name + "\r\n";
+        const bool missing = options.missingEvery > 0 && i % options.missingEvery == options.missingEvery - 1;
+        for (int s = 0; s < 2; ++s) {
+            const unsigned seed = 4u * static_cast<unsigned>(i) + static_cast<unsigned>(s);
+            const std::string installed = MakeBmp(1000000u + seed, PixelSize(s));
+            WriteBytes(InstalledFolder(PixelSize(s)) + "\\0" + newId + ".bmp", installed);
+            if (missing) continue;
+            const std::string old = MakeBmp(2000000u + seed, PixelSize(s));
+            WriteBytes(OldLookFolder(PixelSize(s)) + "\\" + oldId + ".bmp", old);
+            m_oldLook[s]["0" + newId + ".bmp"] = old;
+        }
+    }
+    for (int j = 0; j < options.extraInstalled; ++j) {
+        for (int s = 0; s < 2; ++s)
+            WriteBytes(InstalledFolder(PixelSize(s)) + "\\" + std::to_string(90000 + j) + ".bmp",
+                       MakeBmp(3000000u + 4u * static_cast<unsigned>(j) + static_cast<unsigned>(s), PixelSize(s)));
+    }
+    WriteBytes(Map(), map);
+    m_registry.Install(m_strDrawingFolder, m_strVersion);
+    for (int s = 0; s < 2; ++s) m_originals[s] = ReadFolder(InstalledFolder(PixelSize(s)));
+}
+
+CToolSetup::~CToolSetup() = default;
+
+std::string CToolSetup::OldLookFolder(int size) const {
+    return m_strProgramFolder + "\\KELO\\" + SizeName(size == 16 ? 0 : 1);
+}
+
+std::string CToolSetup::InstalledFolder(int size) const {
+    return m_strDrawingFolder + "\\" + SizeName(size == 16 ? 0 : 1);
+}
+
+std::string CToolSetup::BackupFolder(int size) const {
+    return m_strProgramFolder + "\\KELO2\\v" + m_strVersion + "_" + SizeName(size == 16 ? 0 : 1);
+}
+
+bool CToolSetup::BackupExists() const {
+    for (int size : {16, 24}) {
+        const DWORD attributes = GetFileAttributesA(BackupFolder(size).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> CToolSetup::LostOriginals() const {
+    std::vector<std::string> lost;
+    const bool backup = BackupExists();
+    for (int s = 0; s < 2; ++s) {
+        for (const auto& [name, bytes] : m_originals[s]) {
+            if (ReadBytes(InstalledFolder(PixelSize(s)) + "\\" + name) == bytes) continue;
+            if (backup && ReadBytes(BackupFolder(PixelSize(s)) + "\\" + name) == bytes) continue;
+            lost.push_back(std::string(SizeName(s)) + "\\" + name);
+        }
+    }
+    return lost;
+}
+
+std::vector<std::string> CToolSetup::NotRestored() const {
+    std::vector<std::string> differ;
+    for (int s = 0; s < 2; ++s) {
+        for (const auto& [name, bytes] : m_originals[s]) {
+            if (ReadBytes(InstalledFolder(PixelSize(s)) + "\\" + name) != bytes)
+                differ.push_back(std::string(SizeName(s)) + "\\" + name);
+        }
+    }
+    return differ;
+}
+
+std::pair<int, int> CToolSetup::SwitchedCount() const {
+    int switched = 0, total = 0;
+    for (int s = 0; s < 2; ++s) {
+        for (const auto& [name, bytes] : m_oldLook[s]) {
+            ++total;
+            if (ReadBytes(InstalledFolder(PixelSize(s)) + "\\" + name) == bytes) ++switched;
+        }
+    }
+    return {switched, total};
+}
+
+void CToolSetup::RemoveBackup() const {
+    for (int size : {16, 24}) {
+        RemoveTree(BackupFolder(size));
+        RemoveTree(BackupFolder(size) + ".partial");
+    }
+}
+
+CTool::CTool(const CToolSetup& setup) : m_run(std::make_unique<CProgramRun>(setup.m_strExe)) {
+    m_run->WaitForDialog(60000);
+}
+
+std::string CTool::RunToEnd(int buttonId, DWORD timeoutMs) {
+    m_run->Click(buttonId);
+    auto box = m_run->WaitForOwned(kAppTitle, timeoutMs);
+    if (!box) return {};
+    if (!m_run->Answer(*box, box->hasYes ? IDNO : IDOK)) return box->text;
+    WaitUntil([&] { return m_run->IsEnabled(IDC_SWITCH_BUTTON) || !m_run->IsRunning(); }, 30000);
+    return box->text;
+}
+
+bool CTool::Close() {
+    // A close that arrives while the worker is on its way out is refused like any close during
+    // a run, so ask again until the program ends.
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        PostMessageA(m_run->Dialog(), WM_CLOSE, 0, 0);
+        if (auto code = m_run->WaitForExit(500)) return *code == 0;
+    }
+    return false;
+}
+
+void CTool::Kill() {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, m_run->ProcessId());
+    if (!process) throw std::runtime_error("cannot open the program's process");
+    TerminateProcess(process, 3);
+    WaitForSingleObject(process, 30000);
+    CloseHandle(process);
+}
+
+double NowMs() {
+    static const double perMs = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / perMs;
+}
+
+void SleepUntilMs(double deadline) {
+    for (;;) {
+        const double left = deadline - NowMs();
+        if (left <= 0) return;
+        if (left > 3) Sleep(static_cast<DWORD>(left - 2));
+        else std::this_thread::yield();
+    }
+}
+
+std::string UnixPathOf(const std::string& windowsPath) {
+    using UnixName = char* (*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
+    std::wstring wide(n, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(), n);
+    char* name = unixName(wide.c_str());
+    if (!name) return {};
+    std::string result(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+std::string ShellQuote(const std::string& utf8) {
+    std::string out = "'";
+    for (char c : utf8) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+bool RunUnixShell(const std::string& utf8Script) {
+    if (utf8Script.find('"') != std::string::npos) throw std::invalid_argument("no double quotes in a Unix script");
+    const std::string command = "/bin/sh -c \"" + utf8Script + "\"";
+    const int n = MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, nullptr, 0);
+    std::wstring wide(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide.data(), n);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    WaitForSingleObject(info.hProcess, 60000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
+}
+
+namespace {
+
+std::uint64_t HashBytes(std::uint64_t h, const unsigned char* p, std::size_t n) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+void HashInto(const std::string& dir, std::map<std::string, CFileEntry>& out, std::vector<unsigned char>& buffer) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) HashInto(path + "\\", out, buffer);
+            continue;
+        }
+        CFileEntry entry;
+        entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            std::uint64_t h = 0xCBF29CE484222325ull;
+            DWORD got = 0;
+            while (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0)
+                h = HashBytes(h, buffer.data(), got);
+            CloseHandle(file);
+            entry.hash = h;
+        }
+        out[path] = entry;
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+} // namespace
+
+std::map<std::string, CFileEntry> HashTree(const std::string& root) {
+    std::map<std::string, CFileEntry> out;
+    std::vector<unsigned char> buffer(1 << 20);
+    HashInto(root, out, buffer);
+    return out;
+}
+
+} // namespace tessival::test

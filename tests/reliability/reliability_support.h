@@ -1,0 +1,131 @@
+// The real program on a generated installation of a few hundred bitmaps per size, driven through
+// its window, with what the reliability tests need around it: snapshots of the originals, the
+// check that none is lost, hashed listings of a whole drive, and Unix commands for the surroundings
+// that Windows calls cannot make (permissions, drive letters).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/driver.h"
+#include "support/registry_fixture.h"
+#include "support/test_folder.h"
+
+namespace tessival::test {
+
+// CP932 bytes of the texts the program shows.
+extern const char kText107[];
+extern const char kText108[];
+extern const char kText109[];
+extern const char kText110[];
+extern const char kText111[];
+extern const char kText112[];
+extern const char kText113[];
+extern const char kText114[];
+extern const char kText118[];
+extern const char kText119[];
+
+// Plain files of a folder: name -> bytes.
+using CFolderBytes = std::map<std::string, std::string>;
+CFolderBytes ReadFolder(const std::string& folder);
+
+struct CSetupOptions {
+    int rows = 12;          // map rows; row i maps old ID 1000+i to new ID 2000+i (padded 02000+i)
+    int extraInstalled = 3; // installed bitmaps that no row names
+    int missingEvery = 0;   // every n-th row has no old-look bitmap (0: none)
+    // Folders below the test folder; either may hold double-byte names.
+    std::string programFolderName = "tool";
+    std::string drawingFolderName = "Morvane\\Drawing";
+};
+
+// A program folder holding Tessival.exe, the map and the old-look bitmaps, an installation
+// with its bitmaps and registry values, and the originals as they were written.
+class CToolSetup {
+public:
+    explicit CToolSetup(const CSetupOptions& options = {});
+    ~CToolSetup();
+
+    std::string m_strProgramFolder; // no trailing separator
+    std::string m_strDrawingFolder;
+    std::string m_strVersion = "5.0";
+    std::string m_strExe;
+    CFolderBytes m_originals[2]; // [0] ICON16, [1] ICON24
+    CFolderBytes m_oldLook[2];   // by installed name: the old-look bitmap the map puts there
+
+    std::string OldLookFolder(int size) const;
+    std::string InstalledFolder(int size) const;
+    std::string BackupFolder(int size) const;
+    std::string Log() const { return m_strProgramFolder + "\\Tessival.log"; }
+    std::string Table() const { return m_strProgramFolder + "\\IconTable.html"; }
+    std::string Map() const { return m_strProgramFolder + "\\IconIDMap.csv"; }
+    CTestFolder& Root() { return m_root; }
+    CInstallRegistry& Registry() { return m_registry; }
+
+    // Both backup folders are there, the test BackupExists makes.
+    bool BackupExists() const;
+    // Originals that are neither installed nor in a backup that counts, as "ICON16\name".
+    std::vector<std::string> LostOriginals() const;
+    // Installed bitmaps that differ from their originals, as "ICON16\name".
+    std::vector<std::string> NotRestored() const;
+    // Installed bitmaps that the map switches and that show the old look, of all it switches.
+    std::pair<int, int> SwitchedCount() const;
+    // Removes both backup folders and what an interrupted backup left beside them.
+    void RemoveBackup() const;
+
+private:
+    CTestFolder m_root{"rel"};
+    CInstallRegistry m_registry;
+};
+
+// The running program and the steps a user takes with it.
+class CTool {
+public:
+    explicit CTool(const CToolSetup& setup);
+    CProgramRun& Run() { return *m_run; }
+    HWND Dialog() const { return m_run->Dialog(); }
+    bool Started() const { return m_run->Dialog() != nullptr; }
+
+    // Clicks a button, answers the box the run ends with (No to the question, OK otherwise),
+    // waits until the buttons are back, and returns the box's text (empty when none came).
+    std::string RunToEnd(int buttonId, DWORD timeoutMs = 120000);
+    // Ends the program the way a user does; true when it ended with code 0.
+    bool Close();
+    // TerminateProcess, as a crash or a power cut would end it.
+    void Kill();
+
+private:
+    std::unique_ptr<CProgramRun> m_run;
+};
+
+// Milliseconds since an arbitrary start, with sub-millisecond resolution.
+double NowMs();
+// Sleeps until NowMs() reaches deadline, spinning for the last stretch so short waits are exact.
+void SleepUntilMs(double deadline);
+
+// ---- the Unix side under Wine ----
+
+// The Unix path of a Windows path, as UTF-8; empty when not under Wine.
+std::string UnixPathOf(const std::string& windowsPath);
+// Runs a /bin/sh script and waits for it; false when it could not be started.
+bool RunUnixShell(const std::string& utf8Script);
+// Single-quoted for the shell.
+std::string ShellQuote(const std::string& utf8);
+
+// ---- listings of whole trees ----
+
+struct CFileEntry {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const CFileEntry&) const = default;
+};
+// Every plain file below root (a folder with a trailing separator, such as "C:\\"): path -> size and
+// content hash. Reparse points (Wine's links out of the prefix) are not entered.
+std::map<std::string, CFileEntry> HashTree(const std::string& root);
+
+} // namespace tessival::test
