@@ -1,8 +1,9 @@
 // The main dialog.
 #include "ui/main_dialog.h"
 
+#include <utility>
+
 #include "files/icon_set.h"
-#include "files/path_utils.h"
 #include "resource.h"
 #include "runs/messages.h"
 #include "ui/about_dialog.h"
@@ -14,8 +15,8 @@ constexpr char kButtonFontFace[] = "ＭＳ Ｐゴシック";
 constexpr int kButtonFontTenths = 150;
 } // namespace
 
-CIconSwitchDlg::CIconSwitchDlg()
-    : CDialogBase(IDD_ICONSWITCH_DIALOG), m_work(GetProgramFolder(), m_progress), m_runner(m_work, *this),
+CIconSwitchDlg::CIconSwitchDlg(std::string programFolder)
+    : CDialogBase(IDD_ICONSWITCH_DIALOG), m_work(std::move(programFolder), m_progress), m_runner(m_work, *this),
       m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
 
 CIconSwitchDlg::~CIconSwitchDlg() = default;

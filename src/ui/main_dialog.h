@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/handles.h"
+#include "files/path_utils.h"
 #include "files/work_context.h"
 #include "runs/run_view.h"
 #include "runs/runs.h"
@@ -22,8 +23,9 @@ enum : UINT {
 
 class CIconSwitchDlg : public CDialogBase, public IRunView {
 public:
-    // Template 102 with no parent; the three icon sets read the registry here.
-    CIconSwitchDlg();
+    // Template 102 with no parent; the three icon sets read the registry here. programFolder ends
+    // in a backslash: the program's own folder, or a temporary one in tests.
+    explicit CIconSwitchDlg(std::string programFolder = GetProgramFolder());
     ~CIconSwitchDlg() override;
 
     // The view of the runs. Called from the worker, each returns once the window has done it.

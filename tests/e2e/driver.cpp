@@ -31,13 +31,13 @@ BOOL CALLBACK FindProc(HWND hWnd, LPARAM lParam) {
     auto* f = reinterpret_cast<CFind*>(lParam);
     DWORD owner = 0;
     GetWindowThreadProcessId(hWnd, &owner);
-    if (owner != f->pid || !IsWindowVisible(hWnd) || ClassName(hWnd) != "#32770") return TRUE;
+    if ((f->pid != 0 && owner != f->pid) || !IsWindowVisible(hWnd) || ClassName(hWnd) != "#32770") return TRUE;
     if (!f->match(hWnd)) return TRUE;
     f->found = hWnd;
     return FALSE;
 }
 
-// A visible dialog-class top-level window of process pid that match accepts.
+// A visible dialog-class top-level window of process pid (any process for 0) that match accepts.
 HWND FindTopLevel(DWORD pid, std::function<bool(HWND)> match) {
     CFind find{pid, std::move(match)};
     EnumWindows(FindProc, reinterpret_cast<LPARAM>(&find));
@@ -94,8 +94,34 @@ CProgramRun::CProgramRun(const std::string& exePath) {
     m_nProcessId = info.dwProcessId;
 }
 
+std::unique_ptr<CProgramRun> CProgramRun::Attach(DWORD timeoutMs) {
+    HWND dialog = nullptr;
+    WaitUntil(
+        [&] {
+            dialog = FindTopLevel(0, [](HWND hWnd) {
+                return GetWindow(hWnd, GW_OWNER) == nullptr && WindowText(hWnd) == kAppTitle;
+            });
+            return dialog != nullptr;
+        },
+        timeoutMs);
+    if (!dialog) return nullptr;
+    std::unique_ptr<CProgramRun> run(new CProgramRun());
+    GetWindowThreadProcessId(dialog, &run->m_nProcessId);
+    run->m_process.reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, run->m_nProcessId));
+    run->m_bOwned = false;
+    run->m_hDialog = dialog;
+    if (!run->m_process) return nullptr;
+    return run;
+}
+
+RECT CProgramRun::DialogRect() const {
+    RECT rect{};
+    GetWindowRect(m_hDialog, &rect);
+    return rect;
+}
+
 CProgramRun::~CProgramRun() {
-    if (!IsRunning()) return;
+    if (!m_bOwned || !IsRunning()) return;
     TerminateProcess(m_process.get(), 99);
     WaitForSingleObject(m_process.get(), 10000);
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,11 @@ class CProgramRun {
 public:
     // Starts the program; it finds its program folder from its own path, as when double-clicked.
     explicit CProgramRun(const std::string& exePath);
-    // Ends a program still running, so a failed test leaves no window behind.
+    // The program someone else started, found by its dialog; nothing when none shows in time.
+    // Such a run is left running when this object ends.
+    static std::unique_ptr<CProgramRun> Attach(DWORD timeoutMs = 30000);
+    // Ends a program this object started and that still runs, so a failed test leaves no
+    // window behind.
     ~CProgramRun();
     CProgramRun(const CProgramRun&) = delete;
     CProgramRun& operator=(const CProgramRun&) = delete;
@@ -60,8 +65,14 @@ public:
     std::optional<DWORD> WaitForExit(DWORD timeoutMs = 15000) const;
     DWORD ProcessId() const { return m_nProcessId; }
 
+    // The dialog's window rectangle on the screen.
+    RECT DialogRect() const;
+
 private:
+    CProgramRun() = default;
+
     CUniqueHandle m_process;
+    bool m_bOwned = true;
     DWORD m_nProcessId = 0;
     HWND m_hDialog = nullptr;
     mutable int m_nMarker = 1000;

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The run command: builds the tool and starts it on a demo installation in a private Wine
+# prefix (build/demo). With a display the dialog opens there; without one (or with --headless)
+# the tool runs under Xvfb, a switch is made, and screenshots of the dialog are saved.
+#   bash scripts/demo.sh [--reset] [--headless]
+#     --reset     rebuilds the demo installation from scratch (bitmaps, map, backup, registry)
+#     --headless  screenshots even when a display is available
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+src=$(cd "$here/.." && pwd)
+reset="" headless=""
+for arg in "$@"; do
+    case "$arg" in
+    --reset) reset=1 ;;
+    --headless) headless=1 ;;
+    *) echo "usage: $0 [--reset] [--headless]" >&2; exit 2 ;;
+    esac
+done
+
+bash "$here/setup.sh"
+
+build="$src/build/demo"
+mkdir -p "$build"
+echo "demo: building in build/demo"
+cmake --preset win32 -B "$build" >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j "$(nproc)" --target Tessival tessival_demo >"$build/build.log" 2>&1 ||
+    { cat "$build/build.log"; exit 1; }
+
+export WINEPREFIX="$build/wineprefix"
+if [ -z "$headless" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    export TESSIVAL_USE_DISPLAY=1
+else
+    headless=1
+    unset TESSIVAL_USE_DISPLAY
+fi
+bash "$here/wine-env.sh" start
+trap 'bash "$here/wine-env.sh" stop' EXIT
+# shellcheck disable=SC1091
+source "$build/.wine-env"
+
+run() { bash "$here/wine-run.sh" "$@"; }
+
+# The demo installation: the tool's program folder and the product's Drawing folder.
+drive_c="$WINEPREFIX/drive_c"
+program='C:\Tessival'
+drawing='C:\Program Files\Morvane\ORTHAVEN KELO2\5.0\Drawing'
+if [ -n "$reset" ]; then
+    echo "demo: resetting the demo installation"
+    rm -rf "$drive_c/Tessival" "$drive_c/Program Files/Morvane"
+fi
+mkdir -p "$drive_c/Tessival"
+cp "$build/Tessival.exe" "$drive_c/Tessival/Tessival.exe"
+run "$build/tests/e2e/tessival_demo.exe" install "$program" "$drawing"
+# Under Xvfb there is no window manager, so Wine draws the title bars itself.
+if [ -n "$headless" ]; then
+    run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+else
+    run reg delete 'HKCU\Software\Wine\X11 Driver' /v Decorated /f >/dev/null 2>&1 || true
+fi
+# The Windows fonts the templates name are not here: the IPA fonts of the same kind stand in,
+# proportional for the P fonts, so the dialogs are laid out as on Windows.
+for font in 'ＭＳ Ｐゴシック:IPAPGothic' 'MS PGothic:IPAPGothic' 'MS UI Gothic:IPAPGothic' 'ＭＳ ゴシック:IPAGothic' 'MS Gothic:IPAGothic'; do
+    run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${font%%:*}" /d "${font#*:}" /f >/dev/null
+done
+
+echo "demo: program folder $drive_c/Tessival"
+if [ -z "$headless" ]; then
+    echo "demo: the dialog opens on $DISPLAY; close it to end the demo"
+    run "$program\\Tessival.exe"
+    exit 0
+fi
+
+shots="$build/screenshots"
+mkdir -p "$shots"
+shoot() { import -window root -crop "$2" +repage "$shots/$1.png"; }
+run "$program\\Tessival.exe" &
+tool=$!
+rect=$(run "$build/tests/e2e/tessival_demo.exe" question | tr -d '\r')
+shoot question "$rect"
+rect=$(run "$build/tests/e2e/tessival_demo.exe" answer-no | tr -d '\r')
+shoot dialog "$rect"
+rect=$(run "$build/tests/e2e/tessival_demo.exe" about | tr -d '\r')
+shoot about "$rect"
+run "$build/tests/e2e/tessival_demo.exe" close
+wait "$tool" || true
+# The three side by side, for the README.
+convert "$shots/question.png" "$shots/dialog.png" "$shots/about.png" -background white -splice 12x0 \
+    -gravity North +append -gravity NorthWest -chop 12x0 "$shots/overview.png"
+echo "demo: no display, so the tool ran under Xvfb; a switch was made and its question answered No"
+echo "demo: screenshot of the dialog after the switch: $shots/dialog.png"
+echo "demo: the question: $shots/question.png, the About box: $shots/about.png, all three: $shots/overview.png"

@@ -1,0 +1,373 @@
+// What the built Tessival.exe carries, read back from the file itself: the dialog templates, the
+// icon, the string table, the version block, the manifest and the DLLs it needs.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "resource.h"
+#include "support/wine_paths.h"
+
+namespace tessival::test {
+namespace {
+
+std::string ExePath() { return WindowsPathOf(TESSIVAL_EXE); }
+
+class ExeResources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_hModule = LoadLibraryExA(ExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(m_hModule, nullptr) << GetLastError();
+    }
+    void TearDown() override {
+        if (m_hModule) FreeLibrary(m_hModule);
+    }
+
+    // The bytes of a resource in Japanese (0x0411); empty when there is none in that language.
+    std::string Resource(LPCSTR type, LPCSTR name) const {
+        HRSRC found = FindResourceExA(m_hModule, type, name, MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+        if (!found) return {};
+        const void* data = LockResource(LoadResource(m_hModule, found));
+        return std::string(static_cast<const char*>(data), SizeofResource(m_hModule, found));
+    }
+
+    HMODULE m_hModule = nullptr;
+};
+
+// A reader over a dialog template: WORD-wise fields, strings or ordinals, DWORD alignment.
+class CTemplateReader {
+public:
+    explicit CTemplateReader(const std::string& bytes) : m_bytes(bytes) {}
+    std::uint16_t Word() {
+        std::uint16_t v = 0;
+        std::memcpy(&v, Take(2), 2);
+        return v;
+    }
+    std::uint32_t Dword() {
+        std::uint32_t v = 0;
+        std::memcpy(&v, Take(4), 4);
+        return v;
+    }
+    std::int16_t Short() { return static_cast<std::int16_t>(Word()); }
+    std::uint8_t Byte() { return static_cast<std::uint8_t>(*Take(1)); }
+    // A string, "#n" for an ordinal, "" for none.
+    std::u16string SzOrOrd() {
+        const std::uint16_t first = Word();
+        if (first == 0) return {};
+        if (first == 0xFFFF) {
+            const std::string n = std::to_string(Word());
+            std::u16string ordinal(1, u'#');
+            ordinal.append(n.begin(), n.end());
+            return ordinal;
+        }
+        std::u16string s(1, static_cast<char16_t>(first));
+        while (const std::uint16_t c = Word()) s += static_cast<char16_t>(c);
+        return s;
+    }
+    void AlignDword() { m_pos = (m_pos + 3) & ~std::size_t(3); }
+    bool Overran() const { return m_bOverran; }
+
+private:
+    const char* Take(std::size_t n) {
+        static const char zeros[4] = {};
+        if (m_pos + n > m_bytes.size()) {
+            m_bOverran = true;
+            return zeros;
+        }
+        const char* p = m_bytes.data() + m_pos;
+        m_pos += n;
+        return p;
+    }
+    const std::string& m_bytes;
+    std::size_t m_pos = 0;
+    bool m_bOverran = false;
+};
+
+struct CControl {
+    std::uint32_t id;
+    std::u16string windowClass; // lower case; "button" and "static" for the predefined ordinals
+    std::u16string text;
+    int x, y, cx, cy;
+    std::uint32_t style;
+    bool operator==(const CControl&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const CControl& c) {
+    return os << "{id " << c.id << ", " << std::string(c.windowClass.begin(), c.windowClass.end()) << ", text of "
+              << c.text.size() << " chars, " << c.x << "," << c.y << "," << c.cx << "," << c.cy << ", style 0x" << std::hex
+              << c.style << std::dec << "}";
+}
+
+struct CDialog {
+    bool extended = false;
+    std::uint32_t style = 0, exStyle = 0;
+    int cx = 0, cy = 0;
+    std::u16string caption, fontFace;
+    int pointSize = 0, charset = -1;
+    std::vector<CControl> controls;
+};
+
+std::u16string ClassOf(std::u16string raw) {
+    if (raw == u"#128") return u"button";
+    if (raw == u"#130") return u"static";
+    std::transform(raw.begin(), raw.end(), raw.begin(), [](char16_t c) { return c < 128 ? static_cast<char16_t>(std::tolower(c)) : c; });
+    return raw;
+}
+
+CDialog ParseDialog(const std::string& bytes) {
+    CTemplateReader r(bytes);
+    CDialog d;
+    const std::uint16_t first = r.Word(), second = r.Word();
+    d.extended = first == 1 && second == 0xFFFF;
+    std::uint16_t count = 0;
+    if (d.extended) {
+        r.Dword(); // help ID
+        d.exStyle = r.Dword();
+        d.style = r.Dword();
+    } else {
+        d.style = first | (std::uint32_t(second) << 16);
+        d.exStyle = r.Dword();
+    }
+    count = r.Word();
+    r.Short();
+    r.Short();
+    d.cx = r.Short();
+    d.cy = r.Short();
+    r.SzOrOrd(); // menu
+    r.SzOrOrd(); // class
+    d.caption = r.SzOrOrd();
+    if (d.style & DS_SETFONT) {
+        d.pointSize = r.Word();
+        if (d.extended) {
+            r.Word(); // weight
+            r.Byte(); // italic
+            d.charset = r.Byte();
+        }
+        d.fontFace = r.SzOrOrd();
+    }
+    for (int i = 0; i < count && !r.Overran(); ++i) {
+        r.AlignDword();
+        CControl c{};
+        if (d.extended) {
+            r.Dword(); // help ID
+            r.Dword(); // extended style
+            c.style = r.Dword();
+        } else {
+            c.style = r.Dword();
+            r.Dword();
+        }
+        c.x = r.Short();
+        c.y = r.Short();
+        c.cx = r.Short();
+        c.cy = r.Short();
+        c.id = d.extended ? r.Dword() : r.Word();
+        c.windowClass = ClassOf(r.SzOrOrd());
+        c.text = r.SzOrOrd();
+        const std::uint16_t extra = r.Word();
+        for (int k = 0; k < extra; ++k) r.Byte();
+        d.controls.push_back(c);
+    }
+    EXPECT_FALSE(r.Overran()) << "template shorter than its fields";
+    return d;
+}
+
+constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
+
+TEST_F(ExeResources, MainDialogTemplateHasTheGeometryTextsAndTabOrder) {
+    const std::string bytes = Resource(RT_DIALOG, MAKEINTRESOURCEA(IDD_ICONSWITCH_DIALOG));
+    ASSERT_FALSE(bytes.empty());
+    const CDialog d = ParseDialog(bytes);
+    EXPECT_TRUE(d.extended);
+    EXPECT_EQ(d.style, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    EXPECT_EQ(d.exStyle, static_cast<std::uint32_t>(WS_EX_APPWINDOW));
+    EXPECT_EQ(d.cx, 222);
+    EXPECT_EQ(d.cy, 137);
+    EXPECT_EQ(d.caption, u"KELOⅡアイコン切り替え");
+    EXPECT_EQ(d.fontFace, u"ＭＳ Ｐゴシック");
+    EXPECT_EQ(d.pointSize, 9);
+    EXPECT_EQ(d.charset, DEFAULT_CHARSET);
+    // Template order is tab order; only the buttons are tab stops, neither is a default button.
+    // The buttons wrap their text: at the 15-point button font the switch text needs two lines.
+    const std::vector<CControl> expected = {
+        {IDC_SWITCH_BUTTON, u"button", u"KELOⅡのアイコンをKELOライクにする", 30, 10, 160, 37,
+         kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE},
+        {IDC_RESTORE_BUTTON, u"button", u"KELOⅡのアイコンに戻す", 30, 54, 160, 37,
+         kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE},
+        {IDC_PROGRESS, u"msctls_progress32", u"Progress1", 10, 103, 201, 13, kChild | WS_BORDER},
+        {IDC_STATUS_TEXT, u"static", u"static", 10, 118, 201, 8, kChild | WS_GROUP | SS_LEFT},
+    };
+    EXPECT_EQ(d.controls, expected);
+}
+
+TEST_F(ExeResources, AboutBoxTemplateHasItsFourControls) {
+    const std::string bytes = Resource(RT_DIALOG, MAKEINTRESOURCEA(IDD_ABOUTBOX));
+    ASSERT_FALSE(bytes.empty());
+    const CDialog d = ParseDialog(bytes);
+    EXPECT_EQ(d.style, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    EXPECT_EQ(d.cx, 235);
+    EXPECT_EQ(d.cy, 55);
+    EXPECT_EQ(d.caption, u"KELOⅡアイコン切り替えのﾊﾞｰｼﾞｮﾝ情報");
+    EXPECT_EQ(d.fontFace, u"ＭＳ Ｐゴシック");
+    EXPECT_EQ(d.pointSize, 9);
+    const std::uint32_t none = 0xFFFF;
+    const std::vector<CControl> expected = {
+        {none, u"static", u"#128", 11, 11, 20, 20, kChild | SS_ICON},
+        {none, u"static", u"KELOⅡアイコン切り替え Version 1.0", 40, 10, 119, 8, kChild | SS_NOPREFIX},
+        {none, u"static", u"Copyright (C) 2026 Tessival", 40, 25, 188, 8, kChild | WS_GROUP | SS_LEFT},
+        {IDOK, u"button", u"OK", 178, 7, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
+    };
+    EXPECT_EQ(d.controls, expected);
+}
+
+TEST_F(ExeResources, IconIsOne32PixelImageWith256Colours) {
+    const std::string group = Resource(RT_GROUP_ICON, MAKEINTRESOURCEA(IDR_MAINFRAME));
+    ASSERT_EQ(group.size(), 6u + 14u);
+    CTemplateReader r(group);
+    EXPECT_EQ(r.Word(), 0);
+    EXPECT_EQ(r.Word(), 1);  // icon
+    ASSERT_EQ(r.Word(), 1);  // one image
+    EXPECT_EQ(r.Byte(), 32); // width
+    EXPECT_EQ(r.Byte(), 32); // height
+    r.Byte();                // colour count: 0 for 256 and more
+    r.Byte();
+    r.Word();
+    EXPECT_EQ(r.Word(), 8); // bits per pixel
+    r.Dword();
+    const std::uint16_t imageId = r.Word();
+
+    const std::string image = Resource(RT_ICON, MAKEINTRESOURCEA(imageId));
+    ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, image.data(), sizeof header);
+    EXPECT_EQ(header.biWidth, 32);
+    EXPECT_EQ(header.biHeight, 64); // colour and mask
+    EXPECT_EQ(header.biBitCount, 8);
+}
+
+TEST_F(ExeResources, StringTableIsJapaneseAndLoadsAsShiftJis) {
+    for (UINT id : {IDS_ABOUTBOX, IDS_APP_TITLE, IDS_BACKUP_FAILED, IDS_SWITCH_FAILED, IDS_SWITCH_DONE,
+                    IDS_BACKUP_RUNNING, IDS_SWITCH_RUNNING, IDS_RESTORE_FAILED, IDS_RESTORE_RUNNING, IDS_RESTORE_DONE,
+                    IDS_MAP_READ_FAILED, IDS_SWITCH_DONE_ASK_TABLE}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(Resource(RT_STRING, MAKEINTRESOURCEA(id / 16 + 1)).empty()) << "no Japanese block";
+        char text[512] = {};
+        EXPECT_GT(LoadStringA(m_hModule, id, text, sizeof text), 0);
+    }
+    char title[64] = {};
+    LoadStringA(m_hModule, IDS_APP_TITLE, title, sizeof title);
+    // Ⅱ is the CP932 pair 87 55.
+    EXPECT_EQ(std::string(title), "KELO\x87\x55\x83\x41\x83\x43\x83\x52\x83\x93\x90\xd8\x82\xe8\x91\xd6\x82\xa6");
+}
+
+TEST_F(ExeResources, VersionBlockNamesTheToolInJapanese) {
+    const std::string exe = ExePath();
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, size, block.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
+
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    ASSERT_GE(length, 4u);
+    EXPECT_EQ(translation[0], 0x0411);
+    EXPECT_EQ(translation[1], 1200);
+
+    const struct {
+        const char* name;
+        std::string value;
+    } strings[] = {
+        {"FileDescription", "KELOⅡアイコン切り替え"}, {"ProductName", "KELOⅡアイコン切り替え"},
+        {"InternalName", "KELOⅡアイコン切り替え"},    {"OriginalFilename", "Tessival.EXE"},
+        {"FileVersion", "1, 0, 0, 1"},                {"ProductVersion", "1, 0, 0, 1"},
+    };
+    for (const auto& entry : strings) {
+        SCOPED_TRACE(entry.name);
+        char* value = nullptr;
+        const std::string path = std::string("\\StringFileInfo\\041104b0\\") + entry.name;
+        ASSERT_TRUE(VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length));
+        EXPECT_EQ(std::string(value), entry.value);
+    }
+}
+
+TEST_F(ExeResources, ManifestAsksForAdministratorAndCommonControls6) {
+    HRSRC found = FindResourceA(m_hModule, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST);
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(m_hModule, found))),
+                               SizeofResource(m_hModule, found));
+    for (const char* needle : {
+             "level=\"requireAdministrator\"",
+             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+             ">true</dpiAware>",
+             "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // Windows 7
+             "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // Windows 8
+             "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // Windows 8.1
+             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // Windows 10 and 11
+         })
+        EXPECT_NE(manifest.find(needle), std::string::npos) << needle;
+
+    // The loader takes the manifest as the program's activation context, and inside it the
+    // common controls are those of version 6.
+    ACTCTXA context{};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    const std::string exe = ExePath();
+    context.lpSource = exe.c_str();
+    context.lpResourceName = CREATEPROCESS_MANIFEST_RESOURCE_ID;
+    HANDLE actCtx = CreateActCtxA(&context);
+    ASSERT_NE(actCtx, INVALID_HANDLE_VALUE) << GetLastError();
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(ActivateActCtx(actCtx, &cookie));
+    ACTCTX_SECTION_KEYED_DATA redirect{};
+    redirect.cbSize = sizeof redirect;
+    const BOOL redirected = FindActCtxSectionStringA(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
+                                                     "comctl32.dll", &redirect);
+    HMODULE comctl = LoadLibraryA("comctl32.dll");
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(comctl, path, sizeof path);
+    DeactivateActCtx(0, cookie);
+    ReleaseActCtx(actCtx);
+    EXPECT_TRUE(redirected);
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_NE(lower.find("common-controls_6595b64144ccf1df_6.0."), std::string::npos) << path;
+}
+
+TEST(ExeImports, OnlyDllsOfWindowsItself) {
+    // Loaded as an image, not run: the import directory names every DLL the program needs.
+    HMODULE image = LoadLibraryExA(ExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(image, nullptr) << GetLastError();
+    const auto* base = reinterpret_cast<const BYTE*>(image);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    std::vector<std::string> dlls;
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); entry->Name; ++entry) {
+        std::string name = reinterpret_cast<const char*>(base + entry->Name);
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        dlls.push_back(name);
+    }
+    FreeLibrary(image);
+    ASSERT_FALSE(dlls.empty());
+    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
+                                             "shell32.dll", "shlwapi.dll", "advapi32.dll", "msvcrt.dll"};
+    for (const std::string& dll : dlls)
+        EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll << " is not part of Windows";
+}
+
+} // namespace
+} // namespace tessival::test
