@@ -1,0 +1,403 @@
+// The benchmark: the real Tessival.exe on the installations that make_fixture.py wrote, each run
+// held against the bare file operations it cannot beat, measured in alternation in one process.
+//
+//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals]
+//
+// Prints a table; exits 1 when a goal is missed, 2 when a measurement could not be made.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "e2e/fixture.h"
+#include "files/path_utils.h"
+#include "files/work_context.h"
+#include "resource.h"
+#include "support/counting_progress.h"
+#include "support/test_folder.h"
+
+namespace tessival::bench {
+namespace {
+
+// The goals, as median ratios of one run (and absolute limits where no ratio fits).
+constexpr double kCopyGoal = 1.15;
+constexpr double kAnswerGoalMs = 100;
+constexpr double kMapMemoryGoalMb = 16;
+// What may grow while 80 000 files are copied: a leak of 16 bytes per copy would pass 1 MB.
+constexpr double kCopyMemoryGoalMb = 1;
+
+struct COptions {
+    std::string root;
+    int rounds = 3;
+    bool goals = true;
+};
+
+// The installations below the fixture root, as make_fixture.py lays them out.
+class CFixture {
+public:
+    explicit CFixture(std::string root) : m_strRoot(std::move(root)) {
+        const std::optional<std::string> text = test::ReadBytes(m_strRoot + "\\fixture.txt");
+        if (!text) throw std::runtime_error("no fixture.txt in " + m_strRoot + " (bench/bench.sh writes it)");
+        std::size_t start = 0;
+        while (start < text->size()) {
+            std::size_t end = text->find('\n', start);
+            if (end == std::string::npos) end = text->size();
+            const std::string line = text->substr(start, end - start);
+            const std::size_t eq = line.find('=');
+            if (eq != std::string::npos) m_values[line.substr(0, eq)] = line.substr(eq + 1);
+            start = end + 1;
+        }
+        m_strVersion = m_values["version"];
+    }
+
+    int Count(const std::string& name) const {
+        auto it = m_values.find(name);
+        if (it == m_values.end()) throw std::runtime_error("fixture.txt names no count for " + name);
+        return std::atoi(it->second.c_str());
+    }
+    std::string Program(const std::string& name) const { return m_strRoot + "\\" + name + "\\prog"; }
+    std::string Exe(const std::string& name) const { return Program(name) + "\\Tessival.exe"; }
+    std::string OldLook(const std::string& name, int size) const {
+        return Program(name) + "\\KELO\\ICON" + std::to_string(size);
+    }
+    std::string Installed(const std::string& name, int size) const {
+        return m_strRoot + "\\" + name + "\\draw\\ICON" + std::to_string(size);
+    }
+    std::string Backup(const std::string& name, int size) const {
+        return Program(name) + "\\KELO2\\v" + m_strVersion + "_ICON" + std::to_string(size);
+    }
+    std::string Trash() const { return m_strRoot + "\\trash"; }
+
+    // The registry names this installation, as the program reads it when it starts.
+    void Select(const std::string& name) const {
+        test::CInstallation installation;
+        installation.programFolder = Program(name);
+        installation.drawingFolder = m_strRoot + "\\" + name + "\\draw";
+        installation.version = m_strVersion;
+        installation.WriteRegistry();
+    }
+
+private:
+    std::string m_strRoot;
+    std::string m_strVersion;
+    std::map<std::string, std::string> m_values;
+};
+
+// The map's rows as the program reads them, for the bare loop to copy the same pairs in the
+// same order: all 16-pixel rows, then all 24-pixel rows.
+CCopyPairs MappedPairs(const CFixture& fixture, const std::string& name) {
+    test::CCountingProgress progress;
+    CWorkContext work(fixture.Program(name) + "\\", progress);
+    if (!work.LoadIconMap()) throw std::runtime_error("cannot read the map of " + name);
+    CCopyPairs pairs;
+    for (int size : {16, 24}) {
+        const std::string from = AddTrailingSeparator(fixture.OldLook(name, size));
+        const std::string to = AddTrailingSeparator(fixture.Installed(name, size));
+        for (const auto& record : work.m_records)
+            pairs.emplace_back(from + record->m_strOldId + ".bmp", to + record->m_strNewId + ".bmp");
+    }
+    return pairs;
+}
+
+// A few pairs spread over the list: their targets must hold their sources' bytes.
+void ExpectCopied(const CCopyPairs& pairs, const char* what) {
+    for (std::size_t i : {std::size_t{0}, pairs.size() / 3, pairs.size() - 1}) {
+        if (test::ReadBytes(pairs[i].first) != test::ReadBytes(pairs[i].second))
+            throw std::runtime_error(std::string(what) + " did not copy " + pairs[i].first);
+    }
+}
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+struct CResults {
+    int switchRows = 0, smallRows = 0, restoreFiles = 0, backupFiles = 0;
+    CSeries switchTool, switchBare, smallTool;
+    CSeries restoreTool, restoreBare, restoreXcopy;
+    CSeries backupTool, backupBare;
+    CSeries mapSmall, mapLarge;
+    CSeries worstAnswer, peakLarge, peakSmall, copyGrowth;
+};
+
+constexpr double kMb = 1024.0 * 1024.0;
+
+void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults& r) {
+    const CCopyPairs pairs = MappedPairs(fixture, "switch");
+    {
+        fixture.Select("switch");
+        CToolSession tool(fixture.Exe("switch"));
+        CDialogProbe probe(tool.Run().Dialog(), tool.Process());
+        auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119, &probe);
+        r.switchTool.Add(ms);
+        r.peakLarge.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
+        r.worstAnswer.Add(probe.WorstAnswerMs());
+        r.copyGrowth.Add(probe.WorkingSetGrowthMb(0.25));
+        tool.Finish(box, IDNO);
+        ExpectCopied(pairs, "the switch");
+    }
+    r.switchBare.Add(BareCopyMs(pairs));
+    {
+        fixture.Select("small");
+        CToolSession tool(fixture.Exe("small"));
+        auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
+        r.smallTool.Add(ms);
+        r.peakSmall.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
+        tool.Finish(box, IDNO);
+    }
+}
+
+void MeasureRestore(const CFixture& fixture, const std::string& text114, CResults& r) {
+    CCopyPairs pairs;
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (int size : {16, 24}) {
+        const CCopyPairs some = FolderPairs(fixture.Backup("restore", size), fixture.Installed("restore", size));
+        pairs.insert(pairs.end(), some.begin(), some.end());
+        folders.emplace_back(fixture.Backup("restore", size), fixture.Installed("restore", size));
+    }
+    {
+        fixture.Select("restore");
+        CToolSession tool(fixture.Exe("restore"));
+        auto [ms, box] = tool.ClickUntilBox(IDC_RESTORE_BUTTON, text114);
+        r.restoreTool.Add(ms);
+        tool.Finish(box, IDOK);
+        ExpectCopied(pairs, "the restore");
+    }
+    r.restoreBare.Add(BareCopyMs(pairs));
+    r.restoreXcopy.Add(XcopyMs(folders));
+}
+
+void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults& r) {
+    const std::string b16 = fixture.Backup("backup", 16), b24 = fixture.Backup("backup", 24);
+    CCopyPairs pairs = FolderPairs(fixture.Installed("backup", 16), b16);
+    const CCopyPairs pairs24 = FolderPairs(fixture.Installed("backup", 24), b24);
+    pairs.insert(pairs.end(), pairs24.begin(), pairs24.end());
+    // What the backup must hold: the installed bitmaps as they are before this switch.
+    std::vector<std::optional<std::string>> before;
+    for (const auto& pair : pairs) before.push_back(test::ReadBytes(pair.first));
+    {
+        fixture.Select("backup");
+        CToolSession tool(fixture.Exe("backup"));
+        const double click = tool.Click(IDC_SWITCH_BUTTON);
+        // The backup counts once both folders are renamed into place, 16 pixels first.
+        while (!(IsFolder(b24) && IsFolder(b16))) {
+            if (!tool.Run().IsRunning()) throw std::runtime_error("the program ended during the backup");
+            Sleep(1);
+        }
+        r.backupTool.Add(NowMs() - click);
+        tool.Finish(tool.WaitForBox(text119), IDNO);
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (test::ReadBytes(pairs[i].second) != before[i])
+            throw std::runtime_error("the backup does not hold " + pairs[i].first + " as it was");
+    }
+    MoveToTrash(b16, fixture.Trash());
+    MoveToTrash(b24, fixture.Trash());
+
+    // The same files created in two new, empty folders beside the backup's.
+    const std::string bare16 = b16 + ".bare", bare24 = b24 + ".bare";
+    CCopyPairs barePairs = FolderPairs(fixture.Installed("backup", 16), bare16);
+    const CCopyPairs barePairs24 = FolderPairs(fixture.Installed("backup", 24), bare24);
+    barePairs.insert(barePairs.end(), barePairs24.begin(), barePairs24.end());
+    const double start = NowMs();
+    CreateDirectoryA(bare16.c_str(), nullptr);
+    CreateDirectoryA(bare24.c_str(), nullptr);
+    BareCopyMs(barePairs);
+    r.backupBare.Add(NowMs() - start);
+    MoveToTrash(bare16, fixture.Trash());
+    MoveToTrash(bare24, fixture.Trash());
+}
+
+double MapLoadMs(const CFixture& fixture, const std::string& name, int rows) {
+    test::CCountingProgress progress;
+    CWorkContext work(fixture.Program(name) + "\\", progress);
+    const double start = NowMs();
+    const bool loaded = work.LoadIconMap();
+    const double ms = NowMs() - start;
+    if (!loaded || work.m_records.size() != static_cast<std::size_t>(rows))
+        throw std::runtime_error("the map of " + name + " did not load whole");
+    return ms;
+}
+
+// The table: one line per measure, then the rounds behind each.
+class CReport {
+public:
+    explicit CReport(bool goals) : m_bGoals(goals) {}
+
+    void Header(const COptions& options, const CResults& r) {
+        std::printf("Tessival benchmark: %d rounds, tool and comparison alternating in each round\n", options.rounds);
+        std::printf("fixture: switch %d rows (and %d), restore 2 x %d files, backup 2 x %d files\n\n", r.switchRows,
+                    r.smallRows, r.restoreFiles, r.backupFiles);
+        std::printf("%-34s %12s  %-24s %-24s %-10s %s\n", "measure", "tool", "compared with", "ratio median [min..max]",
+                    "goal", "result");
+    }
+
+    // A ratio against a comparison; goal is the largest median ratio that passes.
+    void Ratio(const char* measure, const CSeries& tool, const char* what, const CSeries& other, double goal,
+               bool strictlyBelow = false) {
+        const CSeries ratio = Ratios(tool, other);
+        char compared[64], ratios[64], goalText[16];
+        std::snprintf(compared, sizeof compared, "%s %.2f s", what, other.Median() / 1000);
+        std::snprintf(ratios, sizeof ratios, "%.3f [%.3f..%.3f]", ratio.Median(), ratio.Min(), ratio.Max());
+        std::snprintf(goalText, sizeof goalText, "%s %.2f", strictlyBelow ? "<" : "<=", goal);
+        const bool held = strictlyBelow ? ratio.Median() < goal : ratio.Median() <= goal;
+        Line(measure, Seconds(tool.Median()), compared, ratios, goalText, held);
+    }
+
+    void Value(const char* measure, const std::string& value, const char* goalText, bool held,
+               const std::string& note = {}) {
+        Line(measure, value, note.c_str(), "", goalText, held);
+    }
+
+    void Info(const char* measure, const std::string& value, const std::string& note = {}) {
+        std::printf("%-34s %12s  %s\n", measure, value.c_str(), note.c_str());
+    }
+
+    void Rounds(const char* name, const CSeries& series, double scale, const char* unit) {
+        std::printf("  %-32s", name);
+        for (double v : series.Values()) std::printf(" %9.2f", v * scale);
+        std::printf(" %s\n", unit);
+    }
+
+    bool AllHeld() const { return m_bAllHeld; }
+
+    static std::string Seconds(double ms) { return Format("%.2f s", ms / 1000); }
+    static std::string Format(const char* format, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, value);
+        return text;
+    }
+
+private:
+    void Line(const char* measure, const std::string& value, const char* compared, const char* ratios,
+              const char* goal, bool held) {
+        if (m_bGoals && !held) m_bAllHeld = false;
+        std::printf("%-34s %12s  %-24s %-24s %-10s %s\n", measure, value.c_str(), compared, ratios, goal,
+                    !m_bGoals ? "(not checked)" : held ? "held" : "MISSED");
+    }
+
+    bool m_bGoals;
+    bool m_bAllHeld = true;
+};
+
+// The installation key goes when the benchmark ends: the tests that share a prefix with the smoke
+// run start from no key.
+struct CRegistryCleanup {
+    ~CRegistryCleanup() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2"); }
+};
+
+int Run(const COptions& options) {
+    const CFixture fixture(options.root);
+    const CRegistryCleanup cleanup;
+    CResults r;
+    r.switchRows = fixture.Count("switch");
+    r.smallRows = fixture.Count("small");
+    r.restoreFiles = fixture.Count("restore");
+    r.backupFiles = fixture.Count("backup");
+    const std::string text119 = ProgramText(fixture.Exe("switch"), IDS_SWITCH_DONE_ASK_TABLE);
+    const std::string text114 = ProgramText(fixture.Exe("switch"), IDS_RESTORE_DONE);
+
+    for (int round = 1; round <= options.rounds; ++round) {
+        std::fprintf(stderr, "bench: round %d of %d\n", round, options.rounds);
+        MeasureSwitch(fixture, text119, r);
+        MeasureRestore(fixture, text114, r);
+        MeasureBackup(fixture, text119, r);
+    }
+    for (int round = 0; round < 2 * options.rounds; ++round) {
+        r.mapSmall.Add(MapLoadMs(fixture, "small", r.smallRows));
+        r.mapLarge.Add(MapLoadMs(fixture, "switch", r.switchRows));
+    }
+
+    CReport report(options.goals);
+    report.Header(options, r);
+    const std::string switchName = "switch, " + std::to_string(r.switchRows) + " rows";
+    const std::string restoreName = "restore, 2 x " + std::to_string(r.restoreFiles) + " files";
+    const std::string backupName = "backup, 2 x " + std::to_string(r.backupFiles) + " new files";
+    report.Ratio(switchName.c_str(), r.switchTool, "CopyFileA loop", r.switchBare, kCopyGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "CopyFileA loop", r.restoreBare, kCopyGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "xcopy /Y", r.restoreXcopy, 1.0, true);
+    report.Ratio(backupName.c_str(), r.backupTool, "create loop", r.backupBare, kCopyGoal);
+
+    const double perSmall = r.mapSmall.Median() * 1000 / r.smallRows;
+    const double perLarge = r.mapLarge.Median() * 1000 / r.switchRows;
+    report.Info(("map load, " + std::to_string(r.smallRows) + " rows").c_str(), CReport::Format("%.1f ms", r.mapSmall.Median()),
+                CReport::Format("%.2f us per row", perSmall));
+    report.Info(("map load, " + std::to_string(r.switchRows) + " rows").c_str(), CReport::Format("%.1f ms", r.mapLarge.Median()),
+                CReport::Format("%.2f us per row", perLarge) +
+                    CReport::Format(", %.1f x the time for ", r.mapLarge.Median() / r.mapSmall.Median()) +
+                    std::to_string(r.switchRows / r.smallRows) + " x the rows");
+
+    report.Value("dialog answer during switch, worst", CReport::Format("%.1f ms", r.worstAnswer.Max()), "<= 100 ms",
+                 r.worstAnswer.Max() <= kAnswerGoalMs, "WM_NULL every 50 ms");
+    const double mapMemory = r.peakLarge.Median() - r.peakSmall.Median();
+    report.Info(("peak working set, " + std::to_string(r.switchRows) + " rows").c_str(),
+                CReport::Format("%.1f MB", r.peakLarge.Median()));
+    report.Info(("peak working set, " + std::to_string(r.smallRows) + " rows").c_str(),
+                CReport::Format("%.1f MB", r.peakSmall.Median()));
+    report.Value("  difference", CReport::Format("%.1f MB", mapMemory), "< 16 MB", mapMemory < kMapMemoryGoalMb,
+                 "grows with the map");
+    report.Value("  growth during copies, worst", CReport::Format("%.2f MB", r.copyGrowth.Max()), "< 1 MB",
+                 r.copyGrowth.Max() < kCopyMemoryGoalMb, "last 75% of the switch");
+
+    const double copies = 2.0 * r.switchRows;
+    std::printf("\nper file: switch %.0f us (CopyFileA loop %.0f us), restore %.0f us (loop %.0f us, xcopy %.0f us), "
+                "backup %.0f us (loop %.0f us)\n",
+                r.switchTool.Median() * 1000 / copies, r.switchBare.Median() * 1000 / copies,
+                r.restoreTool.Median() * 500 / r.restoreFiles, r.restoreBare.Median() * 500 / r.restoreFiles,
+                r.restoreXcopy.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
+                r.backupBare.Median() * 500 / r.backupFiles);
+    std::printf("rounds:\n");
+    report.Rounds("switch tool", r.switchTool, 0.001, "s");
+    report.Rounds("switch CopyFileA loop", r.switchBare, 0.001, "s");
+    report.Rounds("restore tool", r.restoreTool, 0.001, "s");
+    report.Rounds("restore CopyFileA loop", r.restoreBare, 0.001, "s");
+    report.Rounds("restore xcopy /Y", r.restoreXcopy, 0.001, "s");
+    report.Rounds("backup tool", r.backupTool, 0.001, "s");
+    report.Rounds("backup create loop", r.backupBare, 0.001, "s");
+    report.Rounds("small switch tool", r.smallTool, 0.001, "s");
+    report.Rounds("map load small", r.mapSmall, 1, "ms");
+    report.Rounds("map load large", r.mapLarge, 1, "ms");
+    report.Rounds("worst answer", r.worstAnswer, 1, "ms");
+    report.Rounds("peak working set large", r.peakLarge, 1, "MB");
+    report.Rounds("peak working set small", r.peakSmall, 1, "MB");
+    report.Rounds("growth during copies", r.copyGrowth, 1, "MB");
+    if (!options.goals) return 0;
+    std::printf("goals: %s\n", report.AllHeld() ? "all held" : "MISSED");
+    return report.AllHeld() ? 0 : 1;
+}
+
+} // namespace
+} // namespace tessival::bench
+
+int main(int argc, char** argv) {
+    tessival::bench::COptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--no-goals")) {
+            options.goals = false;
+        } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
+            options.rounds = std::atoi(argv[++i]);
+        } else if (options.root.empty()) {
+            options.root = argv[i];
+        } else {
+            std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals]\n");
+            return 2;
+        }
+    }
+    if (options.root.empty() || options.rounds < 1) {
+        std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals]\n");
+        return 2;
+    }
+    try {
+        return tessival::bench::Run(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 2;
+    }
+}

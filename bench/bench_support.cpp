@@ -1,0 +1,205 @@
+// The benchmark's measuring tools.
+#include "bench_support.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "resource.h"
+
+namespace tessival::bench {
+
+double NowMs() {
+    static const double perMs = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / perMs;
+}
+
+double CSeries::Median() const {
+    if (m_values.empty()) return 0;
+    std::vector<double> v = m_values;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double CSeries::Min() const { return m_values.empty() ? 0 : *std::min_element(m_values.begin(), m_values.end()); }
+double CSeries::Max() const { return m_values.empty() ? 0 : *std::max_element(m_values.begin(), m_values.end()); }
+
+CSeries Ratios(const CSeries& a, const CSeries& b) {
+    CSeries out;
+    for (std::size_t i = 0; i < a.Values().size() && i < b.Values().size(); ++i)
+        out.Add(a.Values()[i] / b.Values()[i]);
+    return out;
+}
+
+std::vector<std::string> FolderFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    CUniqueFind search(FindFirstFileA((folder + "\\*.*").c_str(), &entry));
+    if (!search) return names;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(entry.cFileName);
+    } while (FindNextFileA(search.get(), &entry));
+    return names;
+}
+
+CCopyPairs FolderPairs(const std::string& from, const std::string& to) {
+    CCopyPairs pairs;
+    for (const std::string& name : FolderFiles(from)) pairs.emplace_back(from + "\\" + name, to + "\\" + name);
+    return pairs;
+}
+
+double BareCopyMs(const CCopyPairs& pairs) {
+    const double start = NowMs();
+    std::size_t failed = 0;
+    for (const auto& [from, to] : pairs) failed += CopyFileA(from.c_str(), to.c_str(), FALSE) ? 0 : 1;
+    const double ms = NowMs() - start;
+    if (failed) throw std::runtime_error(std::to_string(failed) + " bare copies failed, the first " + pairs[0].first);
+    return ms;
+}
+
+double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders) {
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, sizeof system);
+    // Its list of copied names goes nowhere, as it would scroll by in a console.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    CUniqueFile nul(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                0, nullptr));
+    if (!nul) throw std::runtime_error("cannot open NUL");
+    const double start = NowMs();
+    for (const auto& [from, to] : folders) {
+        std::string command = std::string(system) + "\\xcopy.exe /Y " + from + "\\*.* " + to + "\\";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nul.get();
+        startup.hStdOutput = nul.get();
+        startup.hStdError = nul.get();
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+            throw std::runtime_error("cannot start " + command);
+        CloseHandle(info.hThread);
+        CUniqueHandle process(info.hProcess);
+        WaitForSingleObject(process.get(), INFINITE);
+        DWORD code = 1;
+        GetExitCodeProcess(process.get(), &code);
+        if (code != 0) throw std::runtime_error(command + " ended with " + std::to_string(code));
+    }
+    return NowMs() - start;
+}
+
+std::string ProgramText(const std::string& exe, UINT id) {
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) throw std::runtime_error("cannot read the resources of " + exe);
+    char text[1024] = {};
+    const int length = LoadStringA(module, id, text, sizeof text);
+    FreeLibrary(module);
+    if (length <= 0) throw std::runtime_error("no string " + std::to_string(id) + " in " + exe);
+    return std::string(text, length);
+}
+
+void MoveToTrash(const std::string& folder, const std::string& trash) {
+    static unsigned counter = 0;
+    for (;;) {
+        const std::string target = trash + "\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+        if (MoveFileA(folder.c_str(), target.c_str())) return;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot move " + folder + " away");
+    }
+}
+
+CDialogProbe::CDialogProbe(HWND dialog, HANDLE process)
+    : m_hDialog(dialog), m_hProcess(process), m_thread([this] { Run(); }) {}
+
+void CDialogProbe::Stop() {
+    m_bStop = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CDialogProbe::Run() {
+    const double start = NowMs();
+    double next = start;
+    while (!m_bStop) {
+        const double asked = NowMs();
+        DWORD_PTR result = 0;
+        const bool answered =
+            SendMessageTimeoutA(m_hDialog, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        const double took = answered ? NowMs() - asked : 10000;
+        m_worstMs = std::max(m_worstMs, took);
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(m_hProcess, &counters, sizeof counters))
+            m_samples.emplace_back(asked - start, counters.WorkingSetSize);
+        next += 50;
+        const double wait = next - NowMs();
+        if (wait > 0) Sleep(static_cast<DWORD>(wait));
+    }
+}
+
+double CDialogProbe::WorkingSetGrowthMb(double fraction) const {
+    if (m_samples.size() < 2) return 0;
+    const double from = m_samples.back().first * fraction;
+    auto first = std::find_if(m_samples.begin(), m_samples.end(), [&](const auto& s) { return s.first >= from; });
+    return (static_cast<double>(m_samples.back().second) - static_cast<double>(first->second)) / (1024.0 * 1024.0);
+}
+
+CToolSession::CToolSession(const std::string& exe) : m_run(std::make_unique<test::CProgramRun>(exe)) {
+    if (!m_run->WaitForDialog(60000)) throw std::runtime_error("no dialog from " + exe);
+    m_hProcess.reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, m_run->ProcessId()));
+    if (!m_hProcess) throw std::runtime_error("cannot watch the process of " + exe);
+}
+
+CToolSession::~CToolSession() = default;
+
+double CToolSession::Click(int button) {
+    if (!m_run->IsEnabled(button)) throw std::runtime_error("button " + std::to_string(button) + " is disabled");
+    const double click = NowMs();
+    m_run->Click(button);
+    return click;
+}
+
+test::COwnedWindow CToolSession::WaitForBox(const std::string& expected) {
+    std::optional<test::COwnedWindow> box = m_run->WaitForOwned(test::kAppTitle, 30 * 60 * 1000);
+    if (!box) throw std::runtime_error("no box came at the end of the run");
+    if (box->text != expected) throw std::runtime_error("the run ended with the box \"" + box->text + "\"");
+    return *box;
+}
+
+std::pair<double, test::COwnedWindow> CToolSession::ClickUntilBox(int button, const std::string& expected,
+                                                                  CDialogProbe* probe) {
+    const double click = Click(button);
+    std::optional<test::COwnedWindow> box = m_run->WaitForOwned(test::kAppTitle, 30 * 60 * 1000);
+    const double ms = NowMs() - click;
+    if (probe) probe->Stop();
+    if (!box) throw std::runtime_error("no box came at the end of the run");
+    if (box->text != expected) throw std::runtime_error("the run ended with the box \"" + box->text + "\"");
+    return {ms, *box};
+}
+
+std::size_t CToolSession::PeakWorkingSet() const {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(m_hProcess.get(), &counters, sizeof counters))
+        throw std::runtime_error("cannot read the program's memory counters");
+    return counters.PeakWorkingSetSize;
+}
+
+void CToolSession::Finish(const test::COwnedWindow& box, int answer) {
+    if (!m_run->Answer(box, answer)) throw std::runtime_error("the box did not close");
+    // The worker is on its way out once the switch button is back; until it has ended, a close is
+    // refused, so it is asked again.
+    test::WaitUntil([&] { return m_run->IsEnabled(IDC_SWITCH_BUTTON); }, 60000);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        PostMessageA(m_run->Dialog(), WM_CLOSE, 0, 0);
+        if (m_run->WaitForExit(200)) return;
+    }
+    throw std::runtime_error("the program did not close");
+}
+
+} // namespace tessival::bench

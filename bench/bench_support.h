@@ -1,0 +1,112 @@
+// What the benchmark measures with: a clock, series of rounds, the bare file loops the tool is
+// held against, Wine's xcopy, the real program driven through its window, and a probe that asks
+// the dialog for an answer and reads the program's working set while a run goes on.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "e2e/driver.h"
+#include "files/handles.h"
+
+namespace tessival::bench {
+
+// Milliseconds from an arbitrary start, at the performance counter's resolution.
+double NowMs();
+
+// One value per round.
+class CSeries {
+public:
+    void Add(double value) { m_values.push_back(value); }
+    bool Empty() const { return m_values.empty(); }
+    double Median() const;
+    double Min() const;
+    double Max() const;
+    const std::vector<double>& Values() const { return m_values; }
+
+private:
+    std::vector<double> m_values;
+};
+
+// Per round: a / b, for two series measured in the same rounds.
+CSeries Ratios(const CSeries& a, const CSeries& b);
+
+using CCopyPairs = std::vector<std::pair<std::string, std::string>>;
+
+// Names of the plain files in a folder, in the order the file system gives them.
+std::vector<std::string> FolderFiles(const std::string& folder);
+// from\name -> to\name for every plain file of from.
+CCopyPairs FolderPairs(const std::string& from, const std::string& to);
+
+// The limit: CopyFileA over each pair and nothing else. Milliseconds; throws when a copy fails.
+double BareCopyMs(const CCopyPairs& pairs);
+// Wine's xcopy /Y of each folder pair, one process per pair as a user would type it.
+double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders);
+
+// The string of the given ID as the program itself holds it, read from its file.
+std::string ProgramText(const std::string& exe, UINT id);
+
+// Renames a folder into trash (a fresh name there): a rename is one operation, deleting tens
+// of thousands of files through Wine is not. The benchmark's script empties trash afterwards.
+void MoveToTrash(const std::string& folder, const std::string& trash);
+
+// Every 50 ms: the time the dialog takes to answer WM_NULL, and the program's working set.
+class CDialogProbe {
+public:
+    CDialogProbe(HWND dialog, HANDLE process);
+    ~CDialogProbe() { Stop(); }
+    CDialogProbe(const CDialogProbe&) = delete;
+    CDialogProbe& operator=(const CDialogProbe&) = delete;
+
+    void Stop();
+    double WorstAnswerMs() const { return m_worstMs; }
+    // Working set growth from the sample taken at fraction of the probe's time to the last one:
+    // what the program adds while it copies, once its map is loaded.
+    double WorkingSetGrowthMb(double fraction) const;
+
+private:
+    void Run();
+
+    HWND m_hDialog;
+    HANDLE m_hProcess;
+    std::atomic<bool> m_bStop{false};
+    double m_worstMs = 0;
+    std::vector<std::pair<double, std::size_t>> m_samples; // (ms since start, working set bytes)
+    std::thread m_thread;
+};
+
+// The real program on one installation, from its start to its close.
+class CToolSession {
+public:
+    // Starts exe and waits for its dialog; throws when it does not come.
+    explicit CToolSession(const std::string& exe);
+    ~CToolSession();
+
+    test::CProgramRun& Run() { return *m_run; }
+    HANDLE Process() const { return m_hProcess.get(); }
+    // Clicks an enabled button; returns the time of the click (NowMs).
+    double Click(int button);
+    // Waits for the box that ends the run. Throws when none came or its text is not expected.
+    test::COwnedWindow WaitForBox(const std::string& expected);
+    // Both: the milliseconds from the click to the box, and the box. The probe, if any, is
+    // stopped as soon as the box is there.
+    std::pair<double, test::COwnedWindow> ClickUntilBox(int button, const std::string& expected,
+                                                        CDialogProbe* probe = nullptr);
+    // Peak working set of the program so far, in bytes.
+    std::size_t PeakWorkingSet() const;
+    // Answers a box, waits for the buttons to come back and closes the program.
+    void Finish(const test::COwnedWindow& box, int answer);
+
+private:
+    std::unique_ptr<test::CProgramRun> m_run;
+    CUniqueHandle m_hProcess;
+};
+
+} // namespace tessival::bench

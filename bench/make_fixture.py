@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Writes the benchmark's installations straight into a Wine prefix's drive, from the Linux side.
+
+Creating tens of thousands of files through Wine is slow (each new name is checked against the
+whole folder, case-insensitively), so the big fixtures are written here and only measured there.
+
+    make_fixture.py ROOT TESSIVAL_EXE [--scale 0.1]
+
+ROOT is a Unix folder inside the prefix's drive_c; it is emptied first. Four installations go
+below it, each a program folder "prog" (with its own copy of the tool) and a Drawing folder
+"draw"; the benchmark driver points the registry at one of them at a time:
+
+    switch   a map of SWITCH rows, every old-look and installed bitmap present, and a backup in
+             place (two empty backup folders count as one), so a switch copies 2 x SWITCH files
+    small    the same with a tenth of the rows, for the memory comparison
+    restore  a backup of RESTORE bitmaps per size, and installed bitmaps of the same names with
+             other contents, so a restore copies 2 x RESTORE files over existing ones
+    backup   BACKUP bitmaps per size and a map of BACKUP rows, with no backup yet
+
+"fixture.txt" lists the counts for the driver.
+"""
+import argparse
+import os
+import shutil
+import struct
+
+VERSION = "5.0"
+FULL = {"switch": 40000, "restore": 20000, "backup": 4000}
+
+
+def bmp(size, seed, look):
+    """A 24-bit BMP of size x size pixels whose pixels depend on seed and look."""
+    row_bytes = (size * 3 + 3) & ~3
+    image = row_bytes * size
+    header = b"BM" + struct.pack("<IHHI", 14 + 40 + image, 0, 0, 54)
+    header += struct.pack("<IiiHHIIiiII", 40, size, size, 1, 24, 0, image, 2835, 2835, 0, 0)
+    colour = bytes(((seed * 37 + look * 101) & 0xFF, (seed >> 3) & 0xFF, (seed >> 11) & 0xFF | look << 7))
+    row = (colour * size).ljust(row_bytes, b"\0")
+    # The seed's own bytes in the first row, so no two bitmaps of one fixture are alike.
+    first = struct.pack("<II", seed, look) + row[8:]
+    return header + first + row * (size - 1)
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def bitmaps(folder, names, size, look, seeds):
+    os.makedirs(folder, exist_ok=True)
+    for name, seed in zip(names, seeds):
+        write(os.path.join(folder, name + ".bmp"), bmp(size, seed, look))
+
+
+def old_ids(n):
+    return [str(100000 + i) for i in range(n)]
+
+
+def new_ids(n):
+    # Five digits or more: the map's new IDs need no padding, so the map names the files as is.
+    return [str(200000 + i) for i in range(n)]
+
+
+def icon_map(path, n):
+    lines = ["旧ID,旧名称,新ID,新名称"]
+    for i, (old, new) in enumerate(zip(old_ids(n), new_ids(n))):
+        lines.append(f"{old},旧コマンド{i},{new},新コマンド{i}")
+    write(path, ("\r\n".join(lines) + "\r\n").encode("cp932"))
+
+
+def program_folder(root, exe):
+    prog = os.path.join(root, "prog")
+    os.makedirs(prog)
+    shutil.copyfile(exe, os.path.join(prog, "Tessival.exe"))
+    return prog
+
+
+def switch_installation(root, exe, n, with_backup):
+    prog = program_folder(root, exe)
+    icon_map(os.path.join(prog, "IconIDMap.csv"), n)
+    for size in (16, 24):
+        bitmaps(os.path.join(prog, "KELO", f"ICON{size}"), old_ids(n), size, 0, range(n))
+        bitmaps(os.path.join(root, "draw", f"ICON{size}"), new_ids(n), size, 1, range(n))
+        if with_backup:
+            os.makedirs(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"))
+
+
+def restore_installation(root, exe, n):
+    prog = program_folder(root, exe)
+    names = new_ids(n)
+    for size in (16, 24):
+        bitmaps(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"), names, size, 1, range(n))
+        bitmaps(os.path.join(root, "draw", f"ICON{size}"), names, size, 0, range(n))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("root")
+    parser.add_argument("exe")
+    parser.add_argument("--scale", type=float, default=1.0)
+    args = parser.parse_args()
+    counts = {k: max(1, round(v * args.scale)) for k, v in FULL.items()}
+    counts["small"] = max(1, counts["switch"] // 10)
+
+    shutil.rmtree(args.root, ignore_errors=True)
+    os.makedirs(os.path.join(args.root, "trash"))
+    switch_installation(os.path.join(args.root, "switch"), args.exe, counts["switch"], True)
+    switch_installation(os.path.join(args.root, "small"), args.exe, counts["small"], True)
+    restore_installation(os.path.join(args.root, "restore"), args.exe, counts["restore"])
+    switch_installation(os.path.join(args.root, "backup"), args.exe, counts["backup"], False)
+    with open(os.path.join(args.root, "fixture.txt"), "w") as f:
+        f.write(f"version={VERSION}\n")
+        for key in ("switch", "small", "restore", "backup"):
+            f.write(f"{key}={counts[key]}\n")
+
+
+if __name__ == "__main__":
+    main()
