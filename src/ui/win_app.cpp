@@ -1,4 +1,4 @@
-// The application base: the registry of the one application object and the run from the entry.
+// The application base: it knows the one application object and runs it from the entry.
 #include "ui/win_app.h"
 
 #include "ui/dialog.h"
