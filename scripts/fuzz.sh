@@ -47,12 +47,16 @@ if [ $need_build -eq 1 ]; then
     }
 fi
 
+# The fuzzer writes what it finds into its corpus folder, so it is given a copy of the seeds and
+# never the checked-in folder itself.
+cp -p "$src/tests/fuzz/corpus/"* "$out/corpus/"
+
 log="$out/last-run.log"
 status=0
 (cd "$out" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     "$binary" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/findings/" -dict="$src/tests/fuzz/map.dict" "$@" \
-    "$out/corpus" "$src/tests/fuzz/corpus") >"$log" 2>&1 || status=$?
+    "$out/corpus") >"$log" 2>&1 || status=$?
 
 # The figures, from libFuzzer's final stats or, in fork mode, its last status line.
 runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)

@@ -32,9 +32,9 @@ std::string PadNewId(const std::string& id);
 
 // Bytes of the whole file -> records appended to records. Pure: no file system, no window.
 // Returns true when every row was taken. On a refused row (fewer than 4 fields, or an old or
-// padded new ID holding a backslash, slash, colon or NUL, which could name a file outside its
-// icon folder) returns false with the earlier rows appended and *failedLine set to the 1-based
-// line number. Line 1 is the header; Ctrl-Z ends the text; CR LF and LF both end a line.
+// padded new ID holding a backslash, slash, colon or NUL, or naming a device such as NUL or COM1,
+// which could name a file outside its icon folder) returns false with the earlier rows appended
+// and *failedLine set to the 1-based line number. Line 1 is the header; Ctrl-Z ends the text; CR LF and LF both end a line.
 bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteTable& lead,
                   std::size_t* failedLine = nullptr);
 

@@ -42,8 +42,22 @@ void SplitFieldsView(std::vector<std::string>& fields, std::string_view line, st
     } while (pos < line.size());
 }
 
+// Windows takes a file name whose part before the first dot, trailing spaces aside, is a reserved
+// device name (NUL.bmp, com1 .bmp) for that device, so such an ID would read or write a device
+// rather than a bitmap in its folder. Dots and spaces are never trail bytes, and a double-byte
+// character never matches these ASCII names, so bytes can be compared.
+bool NamesDevice(std::string_view id) {
+    std::string base(StripRight(id.substr(0, id.find('.')), " "));
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (base == device) return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '0' && base[3] <= '9';
+}
+
 bool IdStaysInFolder(std::string_view id, const CLeadByteTable& lead) {
-    return !ContainsAnyChar(id, kForbiddenInId, lead);
+    return !ContainsAnyChar(id, kForbiddenInId, lead) && !NamesDevice(id);
 }
 
 } // namespace

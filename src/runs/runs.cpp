@@ -102,6 +102,10 @@ UINT CRunner::RunSwitch() {
         }
     }
     m_view.SetStatusText(LoadText(IDS_SWITCH_RUNNING));
+    if (!CompleteBackup()) {
+        m_work.WriteRunLog();
+        return IDS_BACKUP_FAILED;
+    }
     if (!SwitchIcons()) {
         m_work.WriteRunLog();
         return IDS_SWITCH_FAILED;
@@ -170,6 +174,46 @@ bool CRunner::BackupIcons() {
         }
     }
     m_view.Progress().SetPos(0);
+    return ok;
+}
+
+// An installed bitmap that the backup lacks was added after the backup was taken, or was there
+// when the backup found the installed folders missing. The tool has never switched it, so it is
+// an original, and the switch would overwrite it with no copy kept: copy it into the backup
+// first. Each copy goes through the partial folder and is renamed into place, so a copy cut off
+// by a crash never stands in the backup.
+bool CRunner::CompleteBackup() {
+    m_work.m_runLines.clear();
+    const CIconSet& installed = m_work.m_installedSet;
+    const CIconSet& backup = m_work.m_backupSet;
+    const std::string* sizes[][2] = {{&installed.m_strIcon16Folder, &backup.m_strIcon16Folder},
+                                     {&installed.m_strIcon24Folder, &backup.m_strIcon24Folder}};
+    bool ok = true;
+    for (const auto& size : sizes) {
+        const std::string from = AddTrailingSeparator(*size[0]);
+        const std::string to = AddTrailingSeparator(*size[1]);
+        const std::string partial = PartialFolder(*size[1]);
+        bool staging = false;
+        WIN32_FIND_DATAA data;
+        CUniqueFind find(FindFirstFileA((from + "*.*").c_str(), &data));
+        if (!find) continue;
+        do {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || PathExists(to + data.cFileName)) continue;
+            if (!staging) {
+                if (PathExists(partial)) RemoveFileFolder(partial); // left by an interrupted run
+                CreateDirectoryA(partial.c_str(), nullptr);
+                staging = true;
+            }
+            const std::string staged = AddTrailingSeparator(partial) + data.cFileName;
+            if (!CopyFileA((from + data.cFileName).c_str(), staged.c_str(), FALSE) ||
+                !MoveFileA(staged.c_str(), (to + data.cFileName).c_str())) {
+                m_work.AddRunLine(from + data.cFileName + " -> " + to + data.cFileName);
+                ok = false;
+            }
+        } while (FindNextFileA(find.get(), &data));
+        find.reset();
+        if (staging) RemoveFileFolder(partial);
+    }
     return ok;
 }
 

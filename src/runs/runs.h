@@ -34,6 +34,8 @@ public:
     UINT RunSwitch();
     UINT RunRestore();
     bool BackupIcons();
+    // Adds to a backup in place the installed bitmaps it lacks, before a switch overwrites them.
+    bool CompleteBackup();
     bool SwitchIcons();
     bool RestoreIcons();
 

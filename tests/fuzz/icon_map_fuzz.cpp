@@ -2,6 +2,7 @@
 // built natively with the Shift-JIS lead-byte table. Every property is checked against an
 // independent model written from the map's and the paths' rules, not from the code under test.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,25 @@ std::string Trim(std::string_view s) {
     return std::string(s);
 }
 
+// The reserved DOS device names, as Windows matches a file name's part before its first dot.
+bool IsDeviceName(std::string_view id) {
+    std::string_view base = id.substr(0, std::min(id.size(), id.find('.')));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$",
+                                          "COM0", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                          "LPT0", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    for (const char* d : devices) {
+        const std::string_view device(d);
+        if (device.size() != base.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < base.size() && same; ++i) same = std::toupper(static_cast<unsigned char>(base[i])) == device[i];
+        if (same) return true;
+    }
+    return false;
+}
+
 bool IdIsSafe(std::string_view id) {
+    if (IsDeviceName(id)) return false;
     const std::string_view forbidden("\\/:\0", 4);
     for (std::size_t start : CharStarts(id, IsSjisLead)) {
         const bool single = !(IsSjisLead(static_cast<unsigned char>(id[start])) && start + 1 < id.size());
@@ -174,7 +193,8 @@ void CheckMap(std::string_view bytes) {
         // The new ID is padded once: short IDs gain exactly one leading zero.
         CHECK(!r.m_strNewId.empty() && r.m_strNewId.size() <= bytes.size() + 1, bytes);
         CHECK(r.m_strNewId.size() >= 5 || r.m_strNewId[0] == '0', bytes);
-        // An ID never names a path outside its folder; a byte 0x5C counts only as a whole character.
+        // An ID never names a path outside its folder or a device; a byte 0x5C counts only as a
+        // whole character.
         for (const std::string* id : {&r.m_strOldId, &r.m_strNewId}) {
             CHECK(IdIsSafe(*id), bytes);
             if (!id->empty()) CHECK(id->front() != '\\' && id->front() != '/' && id->front() != ':', bytes);

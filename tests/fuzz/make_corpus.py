@@ -55,6 +55,7 @@ def seeds():
     yield "unsafe_backslash.csv", sjis(HEADER + "\r\n101,円,1234,円弧\r\n..\\..\\Windows\\x,悪,1234,円弧\r\n")
     yield "unsafe_slash.csv", sjis(HEADER + "\r\n101,円,../x,円弧\r\n")
     yield "unsafe_colon.csv", sjis(HEADER + "\r\nC:x,円,1234,円弧\r\n101,円,1234:ads,円弧\r\n")
+    yield "device_ids.csv", sjis(HEADER + "\r\nNUL,a,2001,b\r\n1000,a,com1 .x,b\r\nCONOUT$,a,2002,b\r\nNULL,a,NUL1x,b\r\n")
     yield "nul_in_id.csv", sjis(HEADER + "\r\n101") + b"\x00" + sjis("x,円,1234,円弧\r\n")
     yield "nul_in_name.csv", sjis(HEADER + "\r\n101,円") + b"\x00" + sjis("弧,1234,円弧\r\n")
     yield "cr_only.csv", sjis("\r".join(body) + "\r")

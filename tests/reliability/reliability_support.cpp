@@ -219,7 +219,15 @@ std::string ShellQuote(const std::string& utf8) {
 
 bool RunUnixShell(const std::string& utf8Script) {
     if (utf8Script.find('"') != std::string::npos) throw std::invalid_argument("no double quotes in a Unix script");
-    const std::string command = "/bin/sh -c \"" + utf8Script + "\"";
+    // Wine starts a Unix program without a handle that tells when it ends, so the script leaves
+    // a marker file as its last act and we wait for that.
+    static int counter = 0;
+    char temp[MAX_PATH + 1] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string marker = std::string(temp) + "tsv-unix-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(counter++) + ".done";
+    const std::string command =
+        "/bin/sh -c \"" + utf8Script + "; echo $? > " + ShellQuote(UnixPathOf(marker)) + "\"";
     const int n = MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, nullptr, 0);
     std::wstring wide(n, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide.data(), n);
@@ -228,10 +236,12 @@ bool RunUnixShell(const std::string& utf8Script) {
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return false;
-    WaitForSingleObject(info.hProcess, 60000);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return true;
+    const bool done = WaitUntil([&] { return ReadBytes(marker).value_or("") != ""; }, 30000);
+    const std::string status = ReadBytes(marker).value_or("");
+    DeleteFileA(marker.c_str());
+    return done && status.rfind("0", 0) == 0;
 }
 
 namespace {

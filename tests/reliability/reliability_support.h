@@ -112,7 +112,7 @@ void SleepUntilMs(double deadline);
 
 // The Unix path of a Windows path, as UTF-8; empty when not under Wine.
 std::string UnixPathOf(const std::string& windowsPath);
-// Runs a /bin/sh script and waits for it; false when it could not be started.
+// Runs a /bin/sh script and waits for it; false when it could not be started or ended in failure.
 bool RunUnixShell(const std::string& utf8Script);
 // Single-quoted for the shell.
 std::string ShellQuote(const std::string& utf8);
