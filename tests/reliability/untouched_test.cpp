@@ -1,0 +1,82 @@
+// Nothing outside the tool's own places changes: a listing with a hash of every file on the
+// prefix's drive C:, taken before and after a switch, a restore and a switch, differs only in the
+// program folder's own files (KELO2 and its backups, the log, the table) and in the installed
+// bitmaps that the map names. The test runs alone, so no other test's files move meanwhile.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "reliability/reliability_support.h"
+#include "resource.h"
+
+namespace tessival::test {
+namespace {
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMappedBitmaps) {
+    CSetupOptions options;
+    options.rows = 40;
+    options.extraInstalled = 5;
+    options.missingEvery = 8; // so the log is written too
+    options.programFolderName = "ツール表示";
+    CToolSetup setup(options);
+
+    const double started = NowMs();
+    const auto before = HashTree("C:\\");
+    const double listed = NowMs();
+    {
+        CTool tool(setup);
+        ASSERT_TRUE(tool.Started());
+        ASSERT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
+        ASSERT_EQ(tool.RunToEnd(IDC_RESTORE_BUTTON), kText114);
+        ASSERT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
+        ASSERT_TRUE(tool.Close());
+    }
+    const auto after = HashTree("C:\\");
+    std::printf("[untouched] %zu files on C: listed and hashed in %.1f s\n", before.size(), (listed - started) / 1000);
+
+    // The tool's own files: everything below KELO2, the log and the table.
+    const std::string kelo2 = setup.m_strProgramFolder + "\\KELO2\\";
+    auto own = [&](const std::string& path) {
+        return StartsWith(path, kelo2) || path == setup.Log() || path == setup.Table();
+    };
+    // The installed bitmaps the map switches (rows whose old-look bitmap exists).
+    auto mapped = [&](const std::string& path) {
+        for (int s = 0; s < 2; ++s)
+            for (const auto& entry : setup.m_oldLook[s])
+                if (path == setup.InstalledFolder(s == 0 ? 16 : 24) + "\\" + entry.first) return true;
+        return false;
+    };
+
+    std::vector<std::string> unexpected;
+    int ownSeen = 0, mappedChanged = 0;
+    for (const auto& [path, entry] : after) {
+        const auto was = before.find(path);
+        const bool same = was != before.end() && was->second == entry;
+        if (own(path)) {
+            ++ownSeen;
+        } else if (!same && mapped(path)) {
+            ++mappedChanged;
+        } else if (!same) {
+            unexpected.push_back((was == before.end() ? "added: " : "changed: ") + path);
+        }
+    }
+    for (const auto& [path, entry] : before)
+        if (!after.count(path)) unexpected.push_back("removed: " + path);
+
+    EXPECT_EQ(unexpected, std::vector<std::string>{});
+    // The check saw the changes it allows: the mapped bitmaps of both sizes, the backup, log and table.
+    EXPECT_EQ(mappedChanged, static_cast<int>(setup.m_oldLook[0].size() + setup.m_oldLook[1].size()));
+    EXPECT_EQ(ownSeen, static_cast<int>(setup.m_originals[0].size() + setup.m_originals[1].size()) + 2);
+    std::printf("[untouched] %zu files before, %zu after; %d mapped bitmaps changed, %d files of the tool's own, "
+                "%zu elsewhere changed\n",
+                before.size(), after.size(), mappedChanged, ownSeen, unexpected.size());
+}
+
+} // namespace
+} // namespace tessival::test
