@@ -92,10 +92,15 @@ protected:
         CProgramRun& run = tool.Run();
         run.Click(phase == Phase::Restore ? IDC_RESTORE_BUTTON : IDC_SWITCH_BUTTON);
         int pos = 0;
+        const double giveUp = NowMs() + 120000;
         for (int poll = 0;; ++poll) {
             pos = ProgressPos(run);
             if (pos >= tick) break;
             if (poll % 8 == 7 && PhaseEnded(phase, run)) break;
+            if (NowMs() > giveUp || !run.IsRunning()) {
+                ADD_FAILURE() << "the phase neither reached tick " << tick << " nor ended";
+                break;
+            }
             Sleep(0);
         }
         SleepUntilMs(NowMs() + extraMs);
