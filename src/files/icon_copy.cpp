@@ -41,9 +41,20 @@ int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string&
 }
 
 bool CWorkContext::CopyOneFile(const std::string& from, const std::string& to) {
-    // CopyFileA refuses to replace a read-only or hidden target; the attributes go first.
-    if (PathExists(to)) SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const bool copied = CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+    // CopyFileA refuses to replace a read-only, hidden or system target, and gives the target the
+    // source's attributes when it copies. So the attributes are reset only where they stopped the
+    // copy, which ends the same as resetting them always: a probe and an attribute call per file
+    // cost a quarter of a copy under Wine, and in a new backup folder the probe of a name that is
+    // not there yet costs as much as creating it.
+    bool copied = CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+    if (!copied) {
+        const DWORD attributes = GetFileAttributesA(to.c_str());
+        constexpr DWORD kProtecting = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kProtecting)) {
+            SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+            copied = CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+        }
+    }
     m_progress.Tick();
     return copied;
 }

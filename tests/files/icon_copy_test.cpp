@@ -110,6 +110,30 @@ TEST_F(FolderCopy, AttributesNeitherHideSourcesNorProtectTargets) {
     for (const auto& c : cases) EXPECT_EQ(ReadBytes(m_target + "\\" + c.name), MakeBmp(seed++)) << c.name;
 }
 
+// The attributes are reset only once a copy has been refused; a target that stays locked after
+// that is still one failed copy, one tick and one line.
+TEST_F(FolderCopy, ProtectedTargetThatStaysLockedFailsOnce) {
+    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_SYSTEM}}) {
+        SCOPED_TRACE(attributes);
+        m_work.m_runLines.clear();
+        m_progress.m_nTicks = 0;
+        const std::string from = m_source + "\\locked.bmp", to = m_target + "\\locked.bmp";
+        WriteBytes(from, MakeBmp(1));
+        WriteBytes(to, "installed");
+        SetFileAttributesA(to.c_str(), attributes);
+        {
+            const CUniqueFile held = HoldOpen(to);
+            EXPECT_EQ(m_work.CopyFolder(m_source, m_target), -1);
+        }
+        EXPECT_EQ(m_progress.m_nTicks, 1u);
+        EXPECT_EQ(m_work.m_runLines, std::vector<std::string>{from + " -> " + to});
+        EXPECT_EQ(ReadBytes(to), "installed");
+        // Unlocked, the same target is replaced.
+        EXPECT_EQ(m_work.CopyFolder(m_source, m_target), 0);
+        EXPECT_EQ(ReadBytes(to), MakeBmp(1));
+    }
+}
+
 TEST_F(FolderCopy, FailedCopiesTickAndAreReportedInOrder) {
     for (unsigned i = 0; i < 10; ++i) WriteBytes(m_source + "\\f" + std::to_string(i) + ".bmp", MakeBmp(i));
     const CUniqueFile held3 = HoldOpen(m_source + "\\f3.bmp");
