@@ -3,19 +3,28 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "files/progress.h"
 
 namespace tessival {
 
-// Every call is one SendMessage to the bar: from the worker the system delivers it to the
-// window's thread and returns once the bar has taken it. How ticks reach the bar is decided here
-// alone, so the copy code never changes when that does.
+// A tick is counted on the thread that makes it, and the bar shows the count by itself: a timer
+// on the bar's own thread brings it up to date every 30 ms. A tick sent across to the window's
+// thread cost about half a file copy under Wine. The range and the position still go as one
+// synchronous message each, so they keep their order with the status texts, and a new position
+// first shows the count the ticks reached; asked for its position, the bar gives the count too.
+// How ticks reach the bar is decided here alone, so the copy code never changes when that does.
 class CProgressCtrl final : public IProgressIndicator {
 public:
-    // Binds the control; calls before that go nowhere.
-    void Attach(HWND hWnd) { m_hWnd = hWnd; }
+    CProgressCtrl() = default;
+    ~CProgressCtrl() override;
+    CProgressCtrl(const CProgressCtrl&) = delete;
+    CProgressCtrl& operator=(const CProgressCtrl&) = delete;
+
+    // Binds the control, on the window's thread; calls before that go nowhere.
+    void Attach(HWND hWnd);
     HWND GetSafeHwnd() const { return m_hWnd; }
 
     void SetRange(std::uint32_t upper) override;
@@ -24,7 +33,18 @@ public:
     int GetPos() const;
 
 private:
+    static LRESULT CALLBACK BarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                    DWORD_PTR self);
+    // On the window's thread: puts the count on the bar if it moved; true when it did.
+    bool ShowCount();
+    void Detach();
+
     HWND m_hWnd = nullptr;
+    // Written by the ticking thread, and by the window's thread only while that one waits for a
+    // new position to be set.
+    std::atomic<std::uint32_t> m_nCount{0};
+    std::uint32_t m_nShown = 0; // what the bar was last given; the window's thread alone
+    bool m_bShowing = false;    // the window's thread is putting the count on the bar
 };
 
 } // namespace tessival
