@@ -29,8 +29,11 @@ namespace {
 constexpr double kCopyGoal = 1.15;
 constexpr double kAnswerGoalMs = 100;
 constexpr double kMapMemoryGoalMb = 16;
-// What may grow while 80 000 files are copied: a leak of 16 bytes per copy would pass 1 MB.
-constexpr double kCopyMemoryGoalMb = 1;
+// Working set the program may gain per file copied, over most of a switch: a leak of even the
+// smallest heap block per copy (16 bytes) would show.
+constexpr double kCopyGrowthGoalBytes = 8;
+// The part of a switch's time over which that is measured: after the map load, before the table.
+constexpr double kCopyFrom = 0.2, kCopyTo = 0.9;
 
 struct COptions {
     std::string root;
@@ -124,7 +127,7 @@ struct CResults {
     CSeries restoreTool, restoreBare, restoreXcopy;
     CSeries backupTool, backupBare;
     CSeries mapSmall, mapLarge;
-    CSeries worstAnswer, peakLarge, peakSmall, copyGrowth;
+    CSeries worstAnswer, peakLarge, peakSmall, copyGrowth, tailGrowth;
 };
 
 constexpr double kMb = 1024.0 * 1024.0;
@@ -139,7 +142,9 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         r.switchTool.Add(ms);
         r.peakLarge.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
         r.worstAnswer.Add(probe.WorstAnswerMs());
-        r.copyGrowth.Add(probe.WorkingSetGrowthMb(0.25));
+        const double copies = static_cast<double>(pairs.size()) * (kCopyTo - kCopyFrom);
+        r.copyGrowth.Add(probe.WorkingSetGrowth(kCopyFrom, kCopyTo) / copies);
+        r.tailGrowth.Add(probe.WorkingSetGrowth(kCopyTo, 1.0) / kMb);
         tool.Finish(box, IDNO);
         ExpectCopied(pairs, "the switch");
     }
@@ -343,8 +348,9 @@ int Run(const COptions& options) {
                 CReport::Format("%.1f MB", r.peakSmall.Median()));
     report.Value("  difference", CReport::Format("%.1f MB", mapMemory), "< 16 MB", mapMemory < kMapMemoryGoalMb,
                  "grows with the map");
-    report.Value("  growth during copies, worst", CReport::Format("%.2f MB", r.copyGrowth.Max()), "< 1 MB",
-                 r.copyGrowth.Max() < kCopyMemoryGoalMb, "last 75% of the switch");
+    report.Value("  growth per file copied, worst", CReport::Format("%.1f B", r.copyGrowth.Max()), "< 8 B",
+                 r.copyGrowth.Max() < kCopyGrowthGoalBytes, "20% to 90% of the switch");
+    report.Info("  growth in the last 10%, worst", CReport::Format("%.2f MB", r.tailGrowth.Max()), "the table");
 
     const double copies = 2.0 * r.switchRows;
     std::printf("\nper file: switch %.0f us (CopyFileA loop %.0f us), restore %.0f us (loop %.0f us, xcopy %.0f us), "
@@ -367,7 +373,8 @@ int Run(const COptions& options) {
     report.Rounds("worst answer", r.worstAnswer, 1, "ms");
     report.Rounds("peak working set large", r.peakLarge, 1, "MB");
     report.Rounds("peak working set small", r.peakSmall, 1, "MB");
-    report.Rounds("growth during copies", r.copyGrowth, 1, "MB");
+    report.Rounds("growth per file copied", r.copyGrowth, 1, "B");
+    report.Rounds("growth in the last 10%", r.tailGrowth, 1, "MB");
     if (!options.goals) return 0;
     std::printf("goals: %s\n", report.AllHeld() ? "all held" : "MISSED");
     return report.AllHeld() ? 0 : 1;

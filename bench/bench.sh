@@ -2,8 +2,8 @@
 # The benchmark command. On its own it installs what is missing, builds in build/bench, writes the
 # full fixture into that tree's private Wine prefix and runs every measure against its goals:
 #     bash bench/bench.sh [--rounds N]
-# It exits non-zero when a goal is missed. The test suite runs it at a tenth of the size with the
-# goals off, inside its own Wine session, as a smoke test of the harness:
+# It exits non-zero when a goal is missed. The test suite runs it at a tenth of the size, in two
+# rounds with the goals off, inside its own Wine session, as a smoke test of the harness:
 #     bash bench/bench.sh --smoke BENCH_EXE TESSIVAL_EXE
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -16,6 +16,9 @@ measure() { # bench_exe tessival_exe fixture_name scale driver_args...
     local root="$WINEPREFIX/drive_c/$name"
     echo "bench: writing the fixture (scale $scale) in C:\\$name" >&2
     python3 "$here/make_fixture.py" "$root" "$tool_exe" --scale "$scale"
+    # Written back before the first round, not while it runs: the fixture is tens of megabytes of
+    # new files, and their writeback made the first measured run several times slower.
+    sync
     local status=0
     bash "$src/scripts/wine-run.sh" "$bench_exe" "C:\\$name" "$@" || status=$?
     rm -rf "$root"
@@ -24,7 +27,8 @@ measure() { # bench_exe tessival_exe fixture_name scale driver_args...
 
 if [ "${1:-}" = "--smoke" ]; then
     : "${WINEPREFIX:?the test suite sets WINEPREFIX}"
-    measure "$2" "$3" tessival-bench-smoke 0.1 --no-goals
+    # Two rounds show that the alternation works; the goals need the full size.
+    measure "$2" "$3" tessival-bench-smoke 0.1 --no-goals --rounds 2
     exit
 fi
 

@@ -142,11 +142,14 @@ void CDialogProbe::Run() {
     }
 }
 
-double CDialogProbe::WorkingSetGrowthMb(double fraction) const {
+double CDialogProbe::WorkingSetGrowth(double from, double to) const {
     if (m_samples.size() < 2) return 0;
-    const double from = m_samples.back().first * fraction;
-    auto first = std::find_if(m_samples.begin(), m_samples.end(), [&](const auto& s) { return s.first >= from; });
-    return (static_cast<double>(m_samples.back().second) - static_cast<double>(first->second)) / (1024.0 * 1024.0);
+    const double span = m_samples.back().first;
+    const auto at = [&](double fraction) {
+        return std::find_if(m_samples.begin(), m_samples.end(),
+                            [&](const auto& s) { return s.first >= span * fraction; })->second;
+    };
+    return static_cast<double>(at(to)) - static_cast<double>(at(from));
 }
 
 CToolSession::CToolSession(const std::string& exe) : m_run(std::make_unique<test::CProgramRun>(exe)) {

@@ -67,9 +67,9 @@ public:
 
     void Stop();
     double WorstAnswerMs() const { return m_worstMs; }
-    // Working set growth from the sample taken at fraction of the probe's time to the last one:
-    // what the program adds while it copies, once its map is loaded.
-    double WorkingSetGrowthMb(double fraction) const;
+    // Working set growth between the samples taken at two fractions of the probe's time, in
+    // bytes: what the program adds while it copies, once its map is loaded and before its table.
+    double WorkingSetGrowth(double from, double to) const;
 
 private:
     void Run();
