@@ -87,7 +87,8 @@ protected:
         ASSERT_TRUE(box);
         ASSERT_EQ(box->text, kText119);
         ASSERT_TRUE(run.Answer(*box, IDNO));
-        ASSERT_TRUE(WaitUntil([&] { return run.IsEnabled(IDC_SWITCH_BUTTON); }));
+        // The worker enables the switch button first and the restore button after it.
+        ASSERT_TRUE(WaitUntil([&] { return run.IsEnabled(IDC_SWITCH_BUTTON) && run.IsEnabled(IDC_RESTORE_BUTTON); }));
     }
 
     CTestFolder m_root{"e2e"};
@@ -131,8 +132,7 @@ TEST_F(ProgramTest, FirstSwitchAnsweredNoBacksUpSwitchesAndLogsTheMissingRow) {
     EXPECT_FALSE(run->IsEnabled(IDC_RESTORE_BUTTON));
 
     ASSERT_TRUE(run->Answer(*box, IDNO));
-    ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(IDC_SWITCH_BUTTON); }));
-    EXPECT_TRUE(run->IsEnabled(IDC_RESTORE_BUTTON));
+    ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(IDC_SWITCH_BUTTON) && run->IsEnabled(IDC_RESTORE_BUTTON); }));
     EXPECT_EQ(run->StatusText(), kText109);
 
     for (int size : {16, 24}) {
