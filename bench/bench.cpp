@@ -37,7 +37,7 @@ constexpr double kCopyFrom = 0.2, kCopyTo = 0.9;
 
 struct COptions {
     std::string root;
-    int rounds = 3;
+    int rounds = 5;
     bool goals = true;
 };
 
@@ -128,6 +128,7 @@ struct CResults {
     CSeries backupTool, backupBare;
     CSeries mapSmall, mapLarge;
     CSeries worstAnswer, peakLarge, peakSmall, copyGrowth, tailGrowth;
+    CUnitCosts costs;
 };
 
 constexpr double kMb = 1024.0 * 1024.0;
@@ -320,6 +321,11 @@ int Run(const COptions& options) {
         r.mapLarge.Add(MapLoadMs(fixture, "switch", r.switchRows));
     }
 
+    std::vector<std::string> installed;
+    for (const std::string& name : FolderFiles(fixture.Installed("switch", 16)))
+        installed.push_back(fixture.Installed("switch", 16) + "\\" + name);
+    r.costs = MeasureUnitCosts(installed, fixture.Installed("switch", 16));
+
     CReport report(options.goals);
     report.Header(options, r);
     const std::string switchName = "switch, " + std::to_string(r.switchRows) + " rows";
@@ -359,6 +365,9 @@ int Run(const COptions& options) {
                 r.restoreTool.Median() * 500 / r.restoreFiles, r.restoreBare.Median() * 500 / r.restoreFiles,
                 r.restoreXcopy.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
                 r.backupBare.Median() * 500 / r.backupFiles);
+    std::printf("unit costs: existence probe %.0f us, folder entry %.1f us, SetFileAttributesA %.0f us, "
+                "a tick sent to the bar of another thread %.0f us\n",
+                r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs, r.costs.sentTickUs);
     std::printf("rounds:\n");
     report.Rounds("switch tool", r.switchTool, 0.001, "s");
     report.Rounds("switch CopyFileA loop", r.switchBare, 0.001, "s");

@@ -16,8 +16,8 @@ measure() { # bench_exe tessival_exe fixture_name scale driver_args...
     local root="$WINEPREFIX/drive_c/$name"
     echo "bench: writing the fixture (scale $scale) in C:\\$name" >&2
     python3 "$here/make_fixture.py" "$root" "$tool_exe" --scale "$scale"
-    # Written back before the first round, not while it runs: the fixture is tens of megabytes of
-    # new files, and their writeback made the first measured run several times slower.
+    # The fixture is up to a gigabyte of new files: written back now, before the first round,
+    # their writeback does not run alongside it.
     sync
     local status=0
     bash "$src/scripts/wine-run.sh" "$bench_exe" "C:\\$name" "$@" || status=$?

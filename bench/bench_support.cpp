@@ -1,6 +1,7 @@
 // The benchmark's measuring tools.
 #include "bench_support.h"
 
+#include <commctrl.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -93,6 +94,47 @@ double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders) 
         if (code != 0) throw std::runtime_error(command + " ended with " + std::to_string(code));
     }
     return NowMs() - start;
+}
+
+CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::string& folder) {
+    CUnitCosts costs;
+    const std::size_t n = std::min<std::size_t>(files.size(), 4000);
+    if (n == 0) return costs;
+    double start = NowMs();
+    for (std::size_t i = 0; i < n; ++i) GetFileAttributesA(files[i].c_str());
+    costs.probeUs = (NowMs() - start) * 1000 / static_cast<double>(n);
+
+    start = NowMs();
+    const std::size_t entries = FolderFiles(folder).size();
+    costs.entryUs = entries ? (NowMs() - start) * 1000 / static_cast<double>(entries) : 0;
+
+    start = NowMs();
+    for (std::size_t i = 0; i < n; ++i) SetFileAttributesA(files[i].c_str(), FILE_ATTRIBUTE_NORMAL);
+    costs.setAttributesUs = (NowMs() - start) * 1000 / static_cast<double>(n);
+
+    // A bar on a thread of its own, as the dialog's is to the worker, ticked the old way.
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    std::atomic<HWND> bar{nullptr};
+    std::atomic<DWORD> barThread{0};
+    std::thread owner([&] {
+        HWND h = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 20, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        SendMessageA(h, PBM_SETRANGE32, 0, 1 << 30);
+        barThread = GetCurrentThreadId();
+        bar = h;
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        DestroyWindow(h);
+    });
+    while (!bar) Sleep(1);
+    constexpr int kTicks = 2000;
+    start = NowMs();
+    for (int i = 0; i < kTicks; ++i) SendMessageA(bar, PBM_DELTAPOS, 1, 0);
+    costs.sentTickUs = (NowMs() - start) * 1000 / kTicks;
+    PostThreadMessageA(barThread, WM_QUIT, 0, 0);
+    owner.join();
+    return costs;
 }
 
 std::string ProgramText(const std::string& exe, UINT id) {

@@ -50,6 +50,17 @@ double BareCopyMs(const CCopyPairs& pairs);
 // Wine's xcopy /Y of each folder pair, one process per pair as a user would type it.
 double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders);
 
+// Microseconds per call of the operations a run is made of besides its copies, on the fixture's
+// files: what the tool's time is made of beyond the limit, and what the old tick cost.
+struct CUnitCosts {
+    double probeUs = 0;         // GetFileAttributesA of an existing file
+    double entryUs = 0;         // one entry of a folder enumeration
+    double setAttributesUs = 0; // SetFileAttributesA to normal
+    double sentTickUs = 0;      // PBM_DELTAPOS sent to a shown progress bar of another thread
+};
+// files are existing files (a few thousand are used); folder is one to enumerate.
+CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::string& folder);
+
 // The string of the given ID as the program itself holds it, read from its file.
 std::string ProgramText(const std::string& exe, UINT id);
 

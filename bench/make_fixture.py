@@ -10,8 +10,9 @@ ROOT is a Unix folder inside the prefix's drive_c; it is emptied first. Four ins
 below it, each a program folder "prog" (with its own copy of the tool) and a Drawing folder
 "draw"; the benchmark driver points the registry at one of them at a time:
 
-    switch   a map of SWITCH rows, every old-look and installed bitmap present, and a backup in
-             place (two empty backup folders count as one), so a switch copies 2 x SWITCH files
+    switch   a map of SWITCH rows, every old-look and installed bitmap present, and a complete
+             backup of the installed bitmaps in place, so a switch copies 2 x SWITCH files and
+             nothing into the backup
     small    the same with a tenth of the rows, for the memory comparison
     restore  a backup of RESTORE bitmaps per size, and installed bitmaps of the same names with
              other contents, so a restore copies 2 x RESTORE files over existing ones
@@ -82,7 +83,7 @@ def switch_installation(root, exe, n, with_backup):
         bitmaps(os.path.join(prog, "KELO", f"ICON{size}"), old_ids(n), size, 0, range(n))
         bitmaps(os.path.join(root, "draw", f"ICON{size}"), new_ids(n), size, 1, range(n))
         if with_backup:
-            os.makedirs(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"))
+            bitmaps(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"), new_ids(n), size, 1, range(n))
 
 
 def restore_installation(root, exe, n):
