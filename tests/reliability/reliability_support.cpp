@@ -147,6 +147,9 @@ CTool::CTool(const CToolSetup& setup) : m_run(std::make_unique<CProgramRun>(setu
 }
 
 std::string CTool::RunToEnd(int buttonId, DWORD timeoutMs) {
+    // The previous run's worker enables the switch button first and the restore button after it,
+    // so a click that follows a run waits for its own button.
+    WaitUntil([&] { return m_run->IsEnabled(buttonId) || !m_run->IsRunning(); }, 30000);
     m_run->Click(buttonId);
     auto box = m_run->WaitForOwned(kAppTitle, timeoutMs);
     if (!box) return {};
