@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,7 @@ struct COptions {
     std::string root;
     int rounds = 5;
     bool goals = true;
+    std::string only; // one measure alone ("switch", "restore" or "backup"), for a quick look
 };
 
 // The installations below the fixture root, as make_fixture.py lays them out.
@@ -127,7 +129,7 @@ struct CResults {
     CSeries restoreTool, restoreBare, restoreXcopy;
     CSeries backupTool, backupBare;
     CSeries mapSmall, mapLarge;
-    CSeries worstAnswer, peakLarge, peakSmall, copyGrowth, tailGrowth;
+    CSeries worstAnswer, worstAnswerAt, peakLarge, peakSmall, copyGrowth, tailGrowth;
     CUnitCosts costs;
 };
 
@@ -143,6 +145,7 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         r.switchTool.Add(ms);
         r.peakLarge.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
         r.worstAnswer.Add(probe.WorstAnswerMs());
+        r.worstAnswerAt.Add(probe.WorstAtMs());
         const double copies = static_cast<double>(pairs.size()) * (kCopyTo - kCopyFrom);
         r.copyGrowth.Add(probe.WorkingSetGrowth(kCopyFrom, kCopyTo) / copies);
         r.tailGrowth.Add(probe.WorkingSetGrowth(kCopyTo, 1.0) / kMb);
@@ -266,7 +269,7 @@ public:
         std::printf("%-34s %12s  %s\n", measure, value.c_str(), note.c_str());
     }
 
-    void Rounds(const char* name, const CSeries& series, double scale, const char* unit) {
+    static void Rounds(const char* name, const CSeries& series, double scale, const char* unit) {
         std::printf("  %-32s", name);
         for (double v : series.Values()) std::printf(" %9.2f", v * scale);
         std::printf(" %s\n", unit);
@@ -312,9 +315,24 @@ int Run(const COptions& options) {
 
     for (int round = 1; round <= options.rounds; ++round) {
         std::fprintf(stderr, "bench: round %d of %d\n", round, options.rounds);
-        MeasureSwitch(fixture, text119, r);
-        MeasureRestore(fixture, text114, r);
-        MeasureBackup(fixture, text119, r);
+        if (options.only.empty() || options.only == "switch") MeasureSwitch(fixture, text119, r);
+        if (options.only.empty() || options.only == "restore") MeasureRestore(fixture, text114, r);
+        if (options.only.empty() || options.only == "backup") MeasureBackup(fixture, text119, r);
+    }
+    if (!options.only.empty()) {
+        // A quick look at one measure: its rounds, and no goals, since the others are missing.
+        std::printf("only %s, %d rounds\n", options.only.c_str(), options.rounds);
+        for (const auto& [name, series] : std::initializer_list<std::pair<const char*, const CSeries*>>{
+                 {"switch tool s", &r.switchTool}, {"switch CopyFileA loop s", &r.switchBare},
+                 {"worst answer ms", &r.worstAnswer}, {"  asked after the click ms", &r.worstAnswerAt},
+                 {"restore tool s", &r.restoreTool}, {"restore CopyFileA loop s", &r.restoreBare},
+                 {"restore xcopy s", &r.restoreXcopy}, {"backup tool s", &r.backupTool},
+                 {"backup create loop s", &r.backupBare}}) {
+            if (series->Values().empty()) continue;
+            const bool ms = std::string(name).find(" ms") != std::string::npos;
+            CReport::Rounds(name, *series, ms ? 1 : 0.001, ms ? "ms" : "s");
+        }
+        return 0;
     }
     for (int round = 0; round < 2 * options.rounds; ++round) {
         r.mapSmall.Add(MapLoadMs(fixture, "small", r.smallRows));
@@ -380,6 +398,7 @@ int Run(const COptions& options) {
     report.Rounds("map load small", r.mapSmall, 1, "ms");
     report.Rounds("map load large", r.mapLarge, 1, "ms");
     report.Rounds("worst answer", r.worstAnswer, 1, "ms");
+    report.Rounds("  asked after the click", r.worstAnswerAt, 0.001, "s");
     report.Rounds("peak working set large", r.peakLarge, 1, "MB");
     report.Rounds("peak working set small", r.peakSmall, 1, "MB");
     report.Rounds("growth per file copied", r.copyGrowth, 1, "B");
@@ -397,17 +416,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--no-goals")) {
             options.goals = false;
+        } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            options.only = argv[++i];
         } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
             options.rounds = std::atoi(argv[++i]);
         } else if (options.root.empty()) {
             options.root = argv[i];
         } else {
-            std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals]\n");
+            std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup]\n");
             return 2;
         }
     }
     if (options.root.empty() || options.rounds < 1) {
-        std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals]\n");
+        std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup]\n");
         return 2;
     }
     try {

@@ -173,7 +173,10 @@ void CDialogProbe::Run() {
         const bool answered =
             SendMessageTimeoutA(m_hDialog, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
         const double took = answered ? NowMs() - asked : 10000;
-        m_worstMs = std::max(m_worstMs, took);
+        if (took > m_worstMs) {
+            m_worstMs = took;
+            m_worstAtMs = asked - start;
+        }
         PROCESS_MEMORY_COUNTERS counters{};
         counters.cb = sizeof counters;
         if (GetProcessMemoryInfo(m_hProcess, &counters, sizeof counters))

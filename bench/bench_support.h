@@ -78,6 +78,8 @@ public:
 
     void Stop();
     double WorstAnswerMs() const { return m_worstMs; }
+    // When the worst answer was asked, in ms since the probe started.
+    double WorstAtMs() const { return m_worstAtMs; }
     // Working set growth between the samples taken at two fractions of the probe's time, in
     // bytes: what the program adds while it copies, once its map is loaded and before its table.
     double WorkingSetGrowth(double from, double to) const;
@@ -89,6 +91,7 @@ private:
     HANDLE m_hProcess;
     std::atomic<bool> m_bStop{false};
     double m_worstMs = 0;
+    double m_worstAtMs = 0;
     std::vector<std::pair<double, std::size_t>> m_samples; // (ms since start, working set bytes)
     std::thread m_thread;
 };

@@ -32,7 +32,10 @@ bool EndsWithChar(std::string_view s, char c, const CLeadByteTable& lead) {
 bool ContainsAnyChar(std::string_view s, std::string_view set, const CLeadByteTable& lead) {
     for (std::size_t i = 0; i < s.size();) {
         const bool dbcs = lead.IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size();
-        if (!dbcs && set.find(s[i]) != std::string_view::npos) return true;
+        // The sets are a few bytes; a loop of our own spares a library call per byte.
+        if (!dbcs)
+            for (char c : set)
+                if (s[i] == c) return true;
         i += dbcs ? 2 : 1;
     }
     return false;

@@ -1,5 +1,6 @@
 // The icon ID map's line and field rules, on bytes alone: no file system and no Windows header,
 // so that the parser also builds natively for fuzzing.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 constexpr std::string_view kForbiddenInId("\\/:\0", 4);
 constexpr char kCtrlZ = '\x1A';
 constexpr std::size_t kMinFields = 4;
+// A new ID shorter than this gets one leading zero.
+constexpr std::size_t kPaddedIdLength = 5;
 
 std::string_view StripLeft(std::string_view s, std::string_view set) {
     const std::size_t first = s.find_first_not_of(set);
@@ -42,17 +45,47 @@ void SplitFieldsView(std::vector<std::string>& fields, std::string_view line, st
     } while (pos < line.size());
 }
 
+// The same cut as SplitFieldsView for a one-byte delimiter, which the map uses, into views of the
+// line: a field found between two delimiters holds none, so only white space is stripped. A map
+// of 40 000 rows is read on the window's thread when a switch starts, so its rows are cut without
+// building a string per field.
+bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+void SplitFieldViews(std::vector<std::string_view>& fields, std::string_view line, char delimiter) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (;;) {
+        const char* cut = p;
+        while (cut != end && *cut != delimiter) ++cut;
+        const char* first = p;
+        const char* last = cut;
+        while (first != last && IsWhiteSpace(*first)) ++first;
+        while (last != first && IsWhiteSpace(last[-1])) --last;
+        fields.emplace_back(first, static_cast<std::size_t>(last - first));
+        if (cut == end) return;
+        p = cut + 1;
+    }
+}
+
+bool EqualsUpper(std::string_view s, std::string_view upper) {
+    if (s.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i] >= 'a' && s[i] <= 'z' ? static_cast<char>(s[i] - 'a' + 'A') : s[i];
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
 // Windows takes a file name whose part before the first dot, trailing spaces aside, is a reserved
 // device name (NUL.bmp, com1 .bmp) for that device, so such an ID would read or write a device
 // rather than a bitmap in its folder. Dots and spaces are never trail bytes, and a double-byte
 // character never matches these ASCII names, so bytes can be compared.
 bool NamesDevice(std::string_view id) {
-    std::string base(StripRight(id.substr(0, id.find('.')), " "));
-    for (char& c : base)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string_view base = StripRight(id.substr(0, id.find('.')), " ");
+    if (base.size() < 3 || base.size() > 7) return false; // CON ... CONOUT$
     for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-        if (base == device) return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+        if (EqualsUpper(base, device)) return true;
+    return base.size() == 4 && (EqualsUpper(base.substr(0, 3), "COM") || EqualsUpper(base.substr(0, 3), "LPT")) &&
            base[3] >= '0' && base[3] <= '9';
 }
 
@@ -67,7 +100,7 @@ void SplitFields(std::vector<std::string>& fields, const std::string& line, cons
 }
 
 std::string PadNewId(const std::string& id) {
-    if (id.size() < 5) return "0" + id;
+    if (id.size() < kPaddedIdLength) return "0" + id;
     return id;
 }
 
@@ -75,7 +108,10 @@ bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteT
                   std::size_t* failedLine) {
     // Text-mode reading: Ctrl-Z ends the text.
     bytes = bytes.substr(0, bytes.find(kCtrlZ));
-    std::vector<std::string> fields;
+    // One slot per line end, so the list grows once rather than doubling through a large map.
+    const std::size_t lineEnds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    records.reserve(records.size() + lineEnds + 1);
+    std::vector<std::string_view> fields;
     std::size_t lineNumber = 0;
     for (std::size_t pos = 0; pos < bytes.size();) {
         const std::size_t lf = bytes.find('\n', pos);
@@ -91,14 +127,15 @@ bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteT
         if (++lineNumber == 1) continue; // the header, whatever it holds
 
         fields.clear();
-        SplitFieldsView(fields, line, ",");
+        SplitFieldViews(fields, line, ',');
         bool ok = fields.size() >= kMinFields;
         if (ok) {
             auto record = std::make_unique<CIconMapRecord>();
-            record->m_strOldId = std::move(fields[0]);
-            record->m_strOldName = std::move(fields[1]);
-            record->m_strNewId = PadNewId(fields[2]);
-            record->m_strNewName = std::move(fields[3]);
+            record->m_strOldId = fields[0];
+            record->m_strOldName = fields[1];
+            if (fields[2].size() < kPaddedIdLength) record->m_strNewId.push_back('0'); // as PadNewId
+            record->m_strNewId += fields[2];
+            record->m_strNewName = fields[3];
             ok = IdStaysInFolder(record->m_strOldId, lead) && IdStaysInFolder(record->m_strNewId, lead);
             if (ok) records.push_back(std::move(record));
         }

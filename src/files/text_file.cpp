@@ -15,7 +15,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30))
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+        // Room for the last, empty read too, so the buffer is never moved while it fills.
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart) + kReadChunk);
     for (;;) {
         const std::size_t had = bytes.size();
         bytes.resize(had + kReadChunk);
