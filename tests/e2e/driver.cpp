@@ -138,6 +138,16 @@ HWND CProgramRun::WaitForDialog(DWORD timeoutMs) {
     return m_hDialog;
 }
 
+void CProgramRun::ClickAfterRun(int id) const {
+    WaitUntil([&] { return IsEnabled(id) || !IsRunning(); }, 30000);
+    for (int attempt = 1;; ++attempt) {
+        Click(id);
+        const bool started =
+            WaitUntil([&] { return !IsEnabled(id) || !IsRunning() || WaitForOwned(kAppTitle, 0); }, 3000);
+        if (started || attempt == 10) return;
+    }
+}
+
 std::string CProgramRun::StatusText() const { return WindowText(Control(IDC_STATUS_TEXT)); }
 
 std::optional<COwnedWindow> CProgramRun::WaitForOwned(const std::string& caption, DWORD timeoutMs) const {

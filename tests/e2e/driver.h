@@ -49,6 +49,11 @@ public:
     bool IsEnabled(int id) const { return IsWindowEnabled(Control(id)) != FALSE; }
     // Posted, so that a handler that shows a box on the window's thread does not hold us.
     void Click(int id) const { PostMessageA(Control(id), BM_CLICK, 0, 0); }
+    // Clicks a button once it is enabled, as many times as it takes to start something: the
+    // previous run's worker enables the buttons as its last step and is still alive for a moment
+    // after that, and a click in that moment is refused silently, like any click during a run.
+    // Something has started once the button is disabled or a box of the program is up.
+    void ClickAfterRun(int id) const;
 
     // A visible window of the program owned by the dialog, with the given caption (any when
     // empty); nothing when none came in time.

@@ -175,7 +175,7 @@ TEST_F(ProgramTest, RestoreAfterASwitchPutsTheNewLookBackAndSaysSoTwice) {
     ASSERT_NO_FATAL_FAILURE(SwitchAnsweredNo(*run));
     ASSERT_EQ(Installed(16, "01001"), "old 0");
 
-    run->Click(IDC_RESTORE_BUTTON);
+    run->ClickAfterRun(IDC_RESTORE_BUTTON);
     auto box = run->WaitForOwned(kAppTitle);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, kText114);

@@ -147,10 +147,8 @@ CTool::CTool(const CToolSetup& setup) : m_run(std::make_unique<CProgramRun>(setu
 }
 
 std::string CTool::RunToEnd(int buttonId, DWORD timeoutMs) {
-    // The previous run's worker enables the switch button first and the restore button after it,
-    // so a click that follows a run waits for its own button.
-    WaitUntil([&] { return m_run->IsEnabled(buttonId) || !m_run->IsRunning(); }, 30000);
-    m_run->Click(buttonId);
+    // The previous run's worker enables the switch button first and the restore button after it.
+    m_run->ClickAfterRun(buttonId);
     auto box = m_run->WaitForOwned(kAppTitle, timeoutMs);
     if (!box) return {};
     if (!m_run->Answer(*box, box->hasYes ? IDNO : IDOK)) return box->text;
