@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -296,6 +295,29 @@ private:
     bool m_bAllHeld = true;
 };
 
+// Every round of every measure taken; measures not taken are left out.
+void PrintRounds(const CResults& r) {
+    const auto Round = [](const char* name, const CSeries& series, double scale, const char* unit) {
+        if (!series.Values().empty()) CReport::Rounds(name, series, scale, unit);
+    };
+    Round("switch tool", r.switchTool, 0.001, "s");
+    Round("switch CopyFileA loop", r.switchBare, 0.001, "s");
+    Round("restore tool", r.restoreTool, 0.001, "s");
+    Round("restore CopyFileA loop", r.restoreBare, 0.001, "s");
+    Round("restore xcopy /Y", r.restoreXcopy, 0.001, "s");
+    Round("backup tool", r.backupTool, 0.001, "s");
+    Round("backup create loop", r.backupBare, 0.001, "s");
+    Round("small switch tool", r.smallTool, 0.001, "s");
+    Round("map load small", r.mapSmall, 1, "ms");
+    Round("map load large", r.mapLarge, 1, "ms");
+    Round("worst answer", r.worstAnswer, 1, "ms");
+    Round("  asked after the click", r.worstAnswerAt, 0.001, "s");
+    Round("peak working set large", r.peakLarge, 1, "MB");
+    Round("peak working set small", r.peakSmall, 1, "MB");
+    Round("growth per file copied", r.copyGrowth, 1, "B");
+    Round("growth in the last 10%", r.tailGrowth, 1, "MB");
+}
+
 // The installation key goes when the benchmark ends: the tests that share a prefix with the smoke
 // run start from no key.
 struct CRegistryCleanup {
@@ -321,17 +343,8 @@ int Run(const COptions& options) {
     }
     if (!options.only.empty()) {
         // A quick look at one measure: its rounds, and no goals, since the others are missing.
-        std::printf("only %s, %d rounds\n", options.only.c_str(), options.rounds);
-        for (const auto& [name, series] : std::initializer_list<std::pair<const char*, const CSeries*>>{
-                 {"switch tool s", &r.switchTool}, {"switch CopyFileA loop s", &r.switchBare},
-                 {"worst answer ms", &r.worstAnswer}, {"  asked after the click ms", &r.worstAnswerAt},
-                 {"restore tool s", &r.restoreTool}, {"restore CopyFileA loop s", &r.restoreBare},
-                 {"restore xcopy s", &r.restoreXcopy}, {"backup tool s", &r.backupTool},
-                 {"backup create loop s", &r.backupBare}}) {
-            if (series->Values().empty()) continue;
-            const bool ms = std::string(name).find(" ms") != std::string::npos;
-            CReport::Rounds(name, *series, ms ? 1 : 0.001, ms ? "ms" : "s");
-        }
+        std::printf("only %s, %d rounds:\n", options.only.c_str(), options.rounds);
+        PrintRounds(r);
         return 0;
     }
     for (int round = 0; round < 2 * options.rounds; ++round) {
@@ -387,22 +400,7 @@ int Run(const COptions& options) {
                 "a tick sent to the bar of another thread %.0f us\n",
                 r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs, r.costs.sentTickUs);
     std::printf("rounds:\n");
-    report.Rounds("switch tool", r.switchTool, 0.001, "s");
-    report.Rounds("switch CopyFileA loop", r.switchBare, 0.001, "s");
-    report.Rounds("restore tool", r.restoreTool, 0.001, "s");
-    report.Rounds("restore CopyFileA loop", r.restoreBare, 0.001, "s");
-    report.Rounds("restore xcopy /Y", r.restoreXcopy, 0.001, "s");
-    report.Rounds("backup tool", r.backupTool, 0.001, "s");
-    report.Rounds("backup create loop", r.backupBare, 0.001, "s");
-    report.Rounds("small switch tool", r.smallTool, 0.001, "s");
-    report.Rounds("map load small", r.mapSmall, 1, "ms");
-    report.Rounds("map load large", r.mapLarge, 1, "ms");
-    report.Rounds("worst answer", r.worstAnswer, 1, "ms");
-    report.Rounds("  asked after the click", r.worstAnswerAt, 0.001, "s");
-    report.Rounds("peak working set large", r.peakLarge, 1, "MB");
-    report.Rounds("peak working set small", r.peakSmall, 1, "MB");
-    report.Rounds("growth per file copied", r.copyGrowth, 1, "B");
-    report.Rounds("growth in the last 10%", r.tailGrowth, 1, "MB");
+    PrintRounds(r);
     if (!options.goals) return 0;
     std::printf("goals: %s\n", report.AllHeld() ? "all held" : "MISSED");
     return report.AllHeld() ? 0 : 1;
@@ -423,8 +421,8 @@ int main(int argc, char** argv) {
         } else if (options.root.empty()) {
             options.root = argv[i];
         } else {
-            std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup]\n");
-            return 2;
+            options.root.clear();
+            break;
         }
     }
     if (options.root.empty() || options.rounds < 1) {

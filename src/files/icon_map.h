@@ -28,7 +28,7 @@ using CRecordList = std::vector<std::unique_ptr<CIconMapRecord>>;
 // Appends the fields of line, cut at delimiter and stripped, to fields.
 void SplitFields(std::vector<std::string>& fields, const std::string& line, const std::string& delimiter);
 // "0" + id when id is shorter than 5 bytes, once; otherwise id.
-std::string PadNewId(const std::string& id);
+std::string PadNewId(std::string_view id);
 
 // Bytes of the whole file -> records appended to records. Pure: no file system, no window.
 // Returns true when every row was taken. On a refused row (fewer than 4 fields, or an old or

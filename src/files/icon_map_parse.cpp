@@ -1,6 +1,5 @@
 // The icon ID map's line and field rules, on bytes alone: no file system and no Windows header,
 // so that the parser also builds natively for fuzzing.
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -10,7 +9,6 @@ namespace tessival {
 
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 // A backslash, slash or colon would let an ID name a path outside its icon folder (a parent
 // folder, another drive, an NTFS stream). A NUL would cut the path short at the system call,
 // so the file touched would not be the one the run line names.
@@ -30,41 +28,32 @@ std::string_view StripRight(std::string_view s, std::string_view set) {
     return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
 }
 
-void SplitFieldsView(std::vector<std::string>& fields, std::string_view line, std::string_view delimiter) {
+// The map's white space: space, tab, LF, VT, FF and CR. None of them is ever a trail byte.
+bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view StripWhiteSpace(std::string_view s) {
+    std::size_t first = 0, last = s.size();
+    while (first != last && IsWhiteSpace(s[first])) ++first;
+    while (last != first && IsWhiteSpace(s[last - 1])) --last;
+    return s.substr(first, last - first);
+}
+
+// Views of the line's fields, cut at delimiter and stripped. A map of 40 000 rows is read on the
+// window's thread when a switch starts, so its rows are cut without a string per field, and white
+// space is stripped without a library call per byte.
+void SplitFieldViews(std::vector<std::string_view>& fields, std::string_view line, std::string_view delimiter) {
     std::size_t start = 0;
     std::size_t pos = 0;
     do {
         pos = line.find(delimiter, start);
         if (pos == std::string_view::npos) pos = line.size();
         std::string_view field = line.substr(start, pos - start);
-        field = StripRight(StripLeft(field, delimiter), delimiter);
-        field = StripRight(StripLeft(field, kWhiteSpace), kWhiteSpace);
-        fields.emplace_back(field);
+        // A one-byte delimiter is never inside a field; the rest of a longer one can be.
+        if (delimiter.size() > 1) field = StripRight(StripLeft(field, delimiter), delimiter);
+        fields.push_back(StripWhiteSpace(field));
         // One byte past the delimiter's start, whatever its length, as the map has always been cut.
         start = pos + 1;
     } while (pos < line.size());
-}
-
-// The same cut as SplitFieldsView for a one-byte delimiter, which the map uses, into views of the
-// line: a field found between two delimiters holds none, so only white space is stripped. A map
-// of 40 000 rows is read on the window's thread when a switch starts, so its rows are cut without
-// building a string per field.
-bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-void SplitFieldViews(std::vector<std::string_view>& fields, std::string_view line, char delimiter) {
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    for (;;) {
-        const char* cut = p;
-        while (cut != end && *cut != delimiter) ++cut;
-        const char* first = p;
-        const char* last = cut;
-        while (first != last && IsWhiteSpace(*first)) ++first;
-        while (last != first && IsWhiteSpace(last[-1])) --last;
-        fields.emplace_back(first, static_cast<std::size_t>(last - first));
-        if (cut == end) return;
-        p = cut + 1;
-    }
 }
 
 bool EqualsUpper(std::string_view s, std::string_view upper) {
@@ -96,21 +85,21 @@ bool IdStaysInFolder(std::string_view id, const CLeadByteTable& lead) {
 } // namespace
 
 void SplitFields(std::vector<std::string>& fields, const std::string& line, const std::string& delimiter) {
-    SplitFieldsView(fields, line, delimiter);
+    std::vector<std::string_view> views;
+    SplitFieldViews(views, line, delimiter);
+    fields.insert(fields.end(), views.begin(), views.end());
 }
 
-std::string PadNewId(const std::string& id) {
-    if (id.size() < kPaddedIdLength) return "0" + id;
-    return id;
+std::string PadNewId(std::string_view id) {
+    std::string padded(id.size() < kPaddedIdLength ? 1 : 0, '0');
+    padded += id;
+    return padded;
 }
 
 bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteTable& lead,
                   std::size_t* failedLine) {
     // Text-mode reading: Ctrl-Z ends the text.
     bytes = bytes.substr(0, bytes.find(kCtrlZ));
-    // One slot per line end, so the list grows once rather than doubling through a large map.
-    const std::size_t lineEnds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    records.reserve(records.size() + lineEnds + 1);
     std::vector<std::string_view> fields;
     std::size_t lineNumber = 0;
     for (std::size_t pos = 0; pos < bytes.size();) {
@@ -127,14 +116,13 @@ bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteT
         if (++lineNumber == 1) continue; // the header, whatever it holds
 
         fields.clear();
-        SplitFieldViews(fields, line, ',');
+        SplitFieldViews(fields, line, ",");
         bool ok = fields.size() >= kMinFields;
         if (ok) {
             auto record = std::make_unique<CIconMapRecord>();
             record->m_strOldId = fields[0];
             record->m_strOldName = fields[1];
-            if (fields[2].size() < kPaddedIdLength) record->m_strNewId.push_back('0'); // as PadNewId
-            record->m_strNewId += fields[2];
+            record->m_strNewId = PadNewId(fields[2]);
             record->m_strNewName = fields[3];
             ok = IdStaysInFolder(record->m_strOldId, lead) && IdStaysInFolder(record->m_strNewId, lead);
             if (ok) records.push_back(std::move(record));

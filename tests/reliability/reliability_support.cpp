@@ -147,7 +147,6 @@ CTool::CTool(const CToolSetup& setup) : m_run(std::make_unique<CProgramRun>(setu
 }
 
 std::string CTool::RunToEnd(int buttonId, DWORD timeoutMs) {
-    // The previous run's worker enables the switch button first and the restore button after it.
     m_run->ClickAfterRun(buttonId);
     auto box = m_run->WaitForOwned(kAppTitle, timeoutMs);
     if (!box) return {};
