@@ -1,14 +1,17 @@
 // The benchmark: the real Tessival.exe on the installations that make_fixture.py wrote, each run
 // held against the bare file operations it cannot beat, measured in alternation in one process.
 //
-//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals]
+//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup|watching]
 //
 // Prints a table; exits 1 when a goal is missed, 2 when a measurement could not be made.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -21,6 +24,7 @@
 #include "resource.h"
 #include "support/counting_progress.h"
 #include "support/test_folder.h"
+#include "support/wine_paths.h"
 
 namespace tessival::bench {
 namespace {
@@ -134,9 +138,26 @@ struct CResults {
 
 constexpr double kMb = 1024.0 * 1024.0;
 
-void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults& r) {
+// Writes what the part before left in the page cache back to disk, so that its writeback does
+// not run during the next timed part and count against whichever part comes next.
+void Settle() {
+    if (test::UnixPathOf("C:\\").empty()) return; // not under Wine: nothing to ask the system
+    if (!test::RunUnixShell("sync", 10 * 60 * 1000)) throw std::runtime_error("sync did not end");
+}
+
+// The timed parts of one measure: as listed in odd rounds and reversed in even ones, so neither
+// the tool nor its comparison always runs first, and each after a sync.
+void RunParts(int round, std::vector<std::function<void()>> parts) {
+    if (round % 2 == 0) std::reverse(parts.begin(), parts.end());
+    for (const auto& part : parts) {
+        Settle();
+        part();
+    }
+}
+
+void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
     const CCopyPairs pairs = MappedPairs(fixture, "switch");
-    {
+    const auto tool = [&] {
         fixture.Select("switch");
         CToolSession tool(fixture.Exe("switch"));
         CDialogProbe probe(tool.Run().Dialog(), tool.Process());
@@ -150,19 +171,20 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         r.tailGrowth.Add(probe.WorkingSetGrowth(kCopyTo, 1.0) / kMb);
         tool.Finish(box, IDNO);
         ExpectCopied(pairs, "the switch");
-    }
-    r.switchBare.Add(BareCopyMs(pairs));
-    {
+    };
+    const auto bare = [&] { r.switchBare.Add(BareCopyMs(pairs)); };
+    const auto small = [&] {
         fixture.Select("small");
         CToolSession tool(fixture.Exe("small"));
         auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
         r.smallTool.Add(ms);
         r.peakSmall.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
         tool.Finish(box, IDNO);
-    }
+    };
+    RunParts(round, {tool, bare, small});
 }
 
-void MeasureRestore(const CFixture& fixture, const std::string& text114, CResults& r) {
+void MeasureRestore(const CFixture& fixture, const std::string& text114, CResults& r, int round) {
     CCopyPairs pairs;
     std::vector<std::pair<std::string, std::string>> folders;
     for (int size : {16, 24}) {
@@ -170,27 +192,27 @@ void MeasureRestore(const CFixture& fixture, const std::string& text114, CResult
         pairs.insert(pairs.end(), some.begin(), some.end());
         folders.emplace_back(fixture.Backup("restore", size), fixture.Installed("restore", size));
     }
-    {
+    const auto tool = [&] {
         fixture.Select("restore");
         CToolSession tool(fixture.Exe("restore"));
         auto [ms, box] = tool.ClickUntilBox(IDC_RESTORE_BUTTON, text114);
         r.restoreTool.Add(ms);
         tool.Finish(box, IDOK);
         ExpectCopied(pairs, "the restore");
-    }
-    r.restoreBare.Add(BareCopyMs(pairs));
-    r.restoreXcopy.Add(XcopyMs(folders));
+    };
+    RunParts(round, {tool, [&] { r.restoreBare.Add(BareCopyMs(pairs)); },
+                     [&] { r.restoreXcopy.Add(XcopyMs(folders)); }});
 }
 
-void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults& r) {
+void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
     const std::string b16 = fixture.Backup("backup", 16), b24 = fixture.Backup("backup", 24);
     CCopyPairs pairs = FolderPairs(fixture.Installed("backup", 16), b16);
     const CCopyPairs pairs24 = FolderPairs(fixture.Installed("backup", 24), b24);
     pairs.insert(pairs.end(), pairs24.begin(), pairs24.end());
-    // What the backup must hold: the installed bitmaps as they are before this switch.
-    std::vector<std::optional<std::string>> before;
-    for (const auto& pair : pairs) before.push_back(test::ReadBytes(pair.first));
-    {
+    const auto tool = [&] {
+        // What the backup must hold: the installed bitmaps as they are before this switch.
+        std::vector<std::optional<std::string>> before;
+        for (const auto& pair : pairs) before.push_back(test::ReadBytes(pair.first));
         fixture.Select("backup");
         CToolSession tool(fixture.Exe("backup"));
         const double click = tool.Click(IDC_SWITCH_BUTTON);
@@ -201,26 +223,29 @@ void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults
         }
         r.backupTool.Add(NowMs() - click);
         tool.Finish(tool.WaitForBox(text119), IDNO);
-    }
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (test::ReadBytes(pairs[i].second) != before[i])
-            throw std::runtime_error("the backup does not hold " + pairs[i].first + " as it was");
-    }
-    MoveToTrash(b16, fixture.Trash());
-    MoveToTrash(b24, fixture.Trash());
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (test::ReadBytes(pairs[i].second) != before[i])
+                throw std::runtime_error("the backup does not hold " + pairs[i].first + " as it was");
+        }
+        MoveToTrash(b16, fixture.Trash());
+        MoveToTrash(b24, fixture.Trash());
+    };
 
     // The same files created in two new, empty folders beside the backup's.
     const std::string bare16 = b16 + ".bare", bare24 = b24 + ".bare";
     CCopyPairs barePairs = FolderPairs(fixture.Installed("backup", 16), bare16);
     const CCopyPairs barePairs24 = FolderPairs(fixture.Installed("backup", 24), bare24);
     barePairs.insert(barePairs.end(), barePairs24.begin(), barePairs24.end());
-    const double start = NowMs();
-    CreateDirectoryA(bare16.c_str(), nullptr);
-    CreateDirectoryA(bare24.c_str(), nullptr);
-    BareCopyMs(barePairs);
-    r.backupBare.Add(NowMs() - start);
-    MoveToTrash(bare16, fixture.Trash());
-    MoveToTrash(bare24, fixture.Trash());
+    const auto bare = [&] {
+        const double start = NowMs();
+        CreateDirectoryA(bare16.c_str(), nullptr);
+        CreateDirectoryA(bare24.c_str(), nullptr);
+        BareCopyMs(barePairs);
+        r.backupBare.Add(NowMs() - start);
+        MoveToTrash(bare16, fixture.Trash());
+        MoveToTrash(bare24, fixture.Trash());
+    };
+    RunParts(round, {tool, bare});
 }
 
 double MapLoadMs(const CFixture& fixture, const std::string& name, int rows) {
@@ -240,7 +265,7 @@ public:
     explicit CReport(bool goals) : m_bGoals(goals) {}
 
     void Header(const COptions& options, const CResults& r) {
-        std::printf("Tessival benchmark: %d rounds, tool and comparison alternating in each round\n", options.rounds);
+        std::printf("Tessival benchmark: %d rounds; tool and comparison alternate their order, a sync before each\n", options.rounds);
         std::printf("fixture: switch %d rows (and %d), restore 2 x %d files, backup 2 x %d files\n\n", r.switchRows,
                     r.smallRows, r.restoreFiles, r.backupFiles);
         std::printf("%-34s %12s  %-24s %-24s %-10s %s\n", "measure", "tool", "compared with", "ratio median [min..max]",
@@ -324,8 +349,41 @@ struct CRegistryCleanup {
     ~CRegistryCleanup() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2"); }
 };
 
+// What watching a tool costs the copies of another process: a bare loop alone, and while the
+// window of an idle tool is watched as a run is (box search every 20 ms, probe every 50 ms).
+int MeasureWatching(const CFixture& fixture, int rounds) {
+    CCopyPairs pairs = MappedPairs(fixture, "switch");
+    pairs.resize(std::min<std::size_t>(pairs.size(), 10000));
+    fixture.Select("switch");
+    CToolSession tool(fixture.Exe("switch"));
+    CSeries alone, watched;
+    for (int round = 1; round <= rounds; ++round) {
+        Settle();
+        alone.Add(BareCopyMs(pairs));
+        Settle();
+        std::atomic<bool> stop{false};
+        std::thread box([&] {
+            while (!stop) {
+                tool.Run().WaitForOwned(test::kAppTitle, 0);
+                Sleep(20);
+            }
+        });
+        {
+            CDialogProbe probe(tool.Run().Dialog(), tool.Process());
+            watched.Add(BareCopyMs(pairs));
+        }
+        stop = true;
+        box.join();
+    }
+    CReport::Rounds("copies alone", alone, 0.001, "s");
+    CReport::Rounds("copies while watched", watched, 0.001, "s");
+    CReport::Rounds("ratio", Ratios(watched, alone), 1, "");
+    return 0;
+}
+
 int Run(const COptions& options) {
     const CFixture fixture(options.root);
+    if (options.only == "watching") return MeasureWatching(fixture, options.rounds);
     const CRegistryCleanup cleanup;
     CResults r;
     r.switchRows = fixture.Count("switch");
@@ -335,11 +393,18 @@ int Run(const COptions& options) {
     const std::string text119 = ProgramText(fixture.Exe("switch"), IDS_SWITCH_DONE_ASK_TABLE);
     const std::string text114 = ProgramText(fixture.Exe("switch"), IDS_RESTORE_DONE);
 
+    // Each round starts with the next measure, so none always follows the same other one.
+    const std::vector<std::pair<std::string, std::function<void(int)>>> measures = {
+        {"switch", [&](int round) { MeasureSwitch(fixture, text119, r, round); }},
+        {"restore", [&](int round) { MeasureRestore(fixture, text114, r, round); }},
+        {"backup", [&](int round) { MeasureBackup(fixture, text119, r, round); }},
+    };
     for (int round = 1; round <= options.rounds; ++round) {
         std::fprintf(stderr, "bench: round %d of %d\n", round, options.rounds);
-        if (options.only.empty() || options.only == "switch") MeasureSwitch(fixture, text119, r);
-        if (options.only.empty() || options.only == "restore") MeasureRestore(fixture, text114, r);
-        if (options.only.empty() || options.only == "backup") MeasureBackup(fixture, text119, r);
+        for (std::size_t k = 0; k < measures.size(); ++k) {
+            const auto& [name, measure] = measures[(k + static_cast<std::size_t>(round) - 1) % measures.size()];
+            if (options.only.empty() || options.only == name) measure(round);
+        }
     }
     if (!options.only.empty()) {
         // A quick look at one measure: its rounds, and no goals, since the others are missing.
@@ -426,7 +491,7 @@ int main(int argc, char** argv) {
         }
     }
     if (options.root.empty() || options.rounds < 1) {
-        std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup]\n");
+        std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup|watching]\n");
         return 2;
     }
     try {

@@ -193,57 +193,6 @@ void SleepUntilMs(double deadline) {
     }
 }
 
-std::string UnixPathOf(const std::string& windowsPath) {
-    using UnixName = char* (*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixName) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
-    std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(), n);
-    char* name = unixName(wide.c_str());
-    if (!name) return {};
-    std::string result(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
-std::string ShellQuote(const std::string& utf8) {
-    std::string out = "'";
-    for (char c : utf8) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
-bool RunUnixShell(const std::string& utf8Script) {
-    if (utf8Script.find('"') != std::string::npos) throw std::invalid_argument("no double quotes in a Unix script");
-    // Wine starts a Unix program without a handle that tells when it ends, so the script leaves
-    // a marker file as its last act and we wait for that.
-    static int counter = 0;
-    char temp[MAX_PATH + 1] = {};
-    GetTempPathA(sizeof temp, temp);
-    const std::string marker = std::string(temp) + "tsv-unix-" + std::to_string(GetCurrentProcessId()) + "-" +
-                               std::to_string(counter++) + ".done";
-    const std::string command =
-        "/bin/sh -c \"" + utf8Script + "; echo $? > " + ShellQuote(UnixPathOf(marker)) + "\"";
-    const int n = MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, nullptr, 0);
-    std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide.data(), n);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    const bool done = WaitUntil([&] { return ReadBytes(marker).value_or("") != ""; }, 30000);
-    const std::string status = ReadBytes(marker).value_or("");
-    DeleteFileA(marker.c_str());
-    return done && status.rfind("0", 0) == 0;
-}
-
 namespace {
 
 std::uint64_t HashBytes(std::uint64_t h, const unsigned char* p, std::size_t n) {

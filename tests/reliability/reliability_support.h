@@ -16,6 +16,7 @@
 #include "e2e/driver.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"
+#include "support/wine_paths.h"
 
 namespace tessival::test {
 
@@ -107,15 +108,6 @@ private:
 double NowMs();
 // Sleeps until NowMs() reaches deadline, spinning for the last stretch so short waits are exact.
 void SleepUntilMs(double deadline);
-
-// ---- the Unix side under Wine ----
-
-// The Unix path of a Windows path, as UTF-8; empty when not under Wine.
-std::string UnixPathOf(const std::string& windowsPath);
-// Runs a /bin/sh script and waits for it; false when it could not be started or ended in failure.
-bool RunUnixShell(const std::string& utf8Script);
-// Single-quoted for the shell.
-std::string ShellQuote(const std::string& utf8);
 
 // ---- listings of whole trees ----
 
