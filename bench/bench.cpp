@@ -1,10 +1,12 @@
 // The benchmark: the real Tessival.exe on the installations that make_fixture.py wrote, each run
 // held against the bare file operations it cannot beat, measured in alternation in one process.
 //
-//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup|watching]
+//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup|watching|where|environment]
 //
 // Prints a table; exits 1 when a goal is missed, 2 when a measurement could not be made.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -381,8 +383,115 @@ int MeasureWatching(const CFixture& fixture, int rounds) {
     return 0;
 }
 
+// Where the tool's time beyond the bare loop goes: the same copies by the tool's own copy code in
+// this process, and the tool on the small installation against the bare loop of its pairs.
+int MeasureWhere(const CFixture& fixture, const std::string& text119, int rounds) {
+    CCopyPairs pairs = MappedPairs(fixture, "switch");
+    test::CCountingProgress progress;
+    CWorkContext work(fixture.Program("switch") + "\\", progress);
+    if (!work.LoadIconMap()) throw std::runtime_error("no map");
+    // The first rows of the map, in both sizes: its pairs are all 16-pixel rows, then all 24.
+    const std::size_t rows = work.m_records.size(), n = std::min<std::size_t>(rows, 10000);
+    work.m_records.resize(n);
+    CCopyPairs firstPairs(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(n));
+    const CCopyPairs secondPairs(pairs.begin() + static_cast<std::ptrdiff_t>(rows),
+                                 pairs.begin() + static_cast<std::ptrdiff_t>(rows + n));
+    firstPairs.insert(firstPairs.end(), secondPairs.begin(), secondPairs.end());
+    const CCopyPairs smallPairs = MappedPairs(fixture, "small");
+    CSeries bare, code, tool, smallBare;
+    for (int round = 1; round <= rounds; ++round) {
+        Settle();
+        bare.Add(BareCopyMs(firstPairs));
+        Settle();
+        const double start = NowMs();
+        for (int size : {16, 24}) work.CopyMapped(fixture.OldLook("switch", size), fixture.Installed("switch", size));
+        code.Add(NowMs() - start);
+        Settle();
+        fixture.Select("small");
+        {
+            CToolSession session(fixture.Exe("small"));
+            auto [ms, box] = session.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
+            tool.Add(ms);
+            session.Finish(box, IDNO);
+        }
+        Settle();
+        smallBare.Add(BareCopyMs(smallPairs));
+    }
+    CReport::Rounds("bare loop, 2 x 10000", bare, 0.001, "s");
+    CReport::Rounds("CopyMapped here, 2 x 10000", code, 0.001, "s");
+    CReport::Rounds("  ratio", Ratios(code, bare), 1, "");
+    CReport::Rounds("tool small", tool, 0.001, "s");
+    CReport::Rounds("bare loop small", smallBare, 0.001, "s");
+    CReport::Rounds("  ratio", Ratios(tool, smallBare), 1, "");
+    return 0;
+}
+
+// A shown progress bar on a thread of its own, moved by a 30 ms timer, as the tool's window is
+// while its worker copies.
+class CMovingBar {
+public:
+    CMovingBar() : m_thread([this] { Run(); }) {
+        while (!m_threadId) Sleep(1);
+    }
+    ~CMovingBar() {
+        PostThreadMessageA(m_threadId, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+
+private:
+    void Run() {
+        HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 20, nullptr, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+        SendMessageA(bar, PBM_SETRANGE32, 0, 1 << 20);
+        SetTimer(bar, 1, 30, nullptr);
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        m_threadId = GetCurrentThreadId();
+        int pos = 0;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (msg.message == WM_TIMER) SendMessageA(bar, PBM_SETPOS, pos += 100, 0);
+            DispatchMessageA(&msg);
+        }
+        DestroyWindow(bar);
+    }
+    std::atomic<DWORD> m_threadId{0};
+    std::thread m_thread;
+};
+
+// What the tool's surroundings cost a copy loop in this process: a bar moving as the tool's does,
+// and the loop on a second thread, as the tool's worker.
+int MeasureEnvironment(const CFixture& fixture, int rounds) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    CCopyPairs pairs = MappedPairs(fixture, "small");
+    CSeries plain, withBar, onThread;
+    for (int round = 1; round <= rounds; ++round) {
+        Settle();
+        plain.Add(BareCopyMs(pairs));
+        Settle();
+        {
+            CMovingBar bar;
+            withBar.Add(BareCopyMs(pairs));
+        }
+        Settle();
+        double ms = 0;
+        std::thread worker([&] { ms = BareCopyMs(pairs); });
+        worker.join();
+        onThread.Add(ms);
+    }
+    CReport::Rounds("bare loop", plain, 0.001, "s");
+    CReport::Rounds("bare loop, a bar moving", withBar, 0.001, "s");
+    CReport::Rounds("  ratio", Ratios(withBar, plain), 1, "");
+    CReport::Rounds("bare loop on a second thread", onThread, 0.001, "s");
+    CReport::Rounds("  ratio", Ratios(onThread, plain), 1, "");
+    return 0;
+}
+
 int Run(const COptions& options) {
     const CFixture fixture(options.root);
+    if (options.only == "environment") return MeasureEnvironment(fixture, options.rounds);
+    if (options.only == "where")
+        return MeasureWhere(fixture, ProgramText(fixture.Exe("switch"), IDS_SWITCH_DONE_ASK_TABLE), options.rounds);
     if (options.only == "watching") return MeasureWatching(fixture, options.rounds);
     const CRegistryCleanup cleanup;
     CResults r;
@@ -491,7 +600,7 @@ int main(int argc, char** argv) {
         }
     }
     if (options.root.empty() || options.rounds < 1) {
-        std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup|watching]\n");
+        std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup|watching|where|environment]\n");
         return 2;
     }
     try {

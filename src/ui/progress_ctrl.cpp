@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace tessival {
@@ -53,9 +54,32 @@ int CProgressCtrl::GetPos() const {
     return m_hWnd ? static_cast<int>(SendMessageA(m_hWnd, PBM_GETPOS, 0, 0)) : 0;
 }
 
-bool CProgressCtrl::ShowCount() {
+// Whether two positions fill the same width of the bar, as the control computes that width: its
+// client area less a pixel of frame each side (a themed bar's content is inset at least as far,
+// so its fill changes no more often than this width does).
+bool CProgressCtrl::FillsTheSame(std::uint32_t a, std::uint32_t b) const {
+    PBRANGE range{};
+    SendMessageA(m_hWnd, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    if (range.iHigh <= range.iLow) return true;
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    InflateRect(&client, -1, -1);
+    const auto filled = [&](std::uint32_t pos) {
+        const long long value = std::clamp(static_cast<long long>(pos), static_cast<long long>(range.iLow),
+                                           static_cast<long long>(range.iHigh));
+        return (value - range.iLow) * (client.right - client.left) / (range.iHigh - range.iLow);
+    };
+    return filled(a) == filled(b);
+}
+
+bool CProgressCtrl::ShowCount(bool exact) {
     const std::uint32_t count = m_nCount.load(std::memory_order_relaxed);
     if (count == m_nShown) return false;
+    // The timer passes over a count that would fill no more of the bar than is filled now: each
+    // position the control is given repaints it, and under Wine 33 repaints a second slowed the
+    // worker's copies by a tenth. With 80 000 copies to a bar of 300 pixels, most counts change
+    // no pixel. What is drawn is never behind, and a position asked for is the exact count.
+    if (!exact && FillsTheSame(count, m_nShown)) return false;
     m_nShown = count;
     // Sent through the whole window procedure, not passed on from within it: a second
     // DefSubclassProc in one call would skip any subclass installed below this one.
@@ -71,17 +95,17 @@ LRESULT CALLBACK CProgressCtrl::BarProc(HWND hWnd, UINT message, WPARAM wParam, 
     switch (message) {
     case WM_TIMER:
         if (wParam != kTimerId) break;
-        bar.ShowCount();
+        bar.ShowCount(false);
         return 0;
     case PBM_SETPOS:
         if (bar.m_bShowing) break;
         // The bar reaches the count of the phase, painted, before a new position replaces it.
-        if (bar.ShowCount()) UpdateWindow(hWnd);
+        if (bar.ShowCount(true)) UpdateWindow(hWnd);
         bar.m_nCount = static_cast<std::uint32_t>(wParam);
         bar.m_nShown = static_cast<std::uint32_t>(wParam);
         break;
     case PBM_GETPOS:
-        bar.ShowCount();
+        bar.ShowCount(true);
         break;
     case WM_NCDESTROY:
         bar.Detach();

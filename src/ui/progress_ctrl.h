@@ -11,7 +11,8 @@
 namespace tessival {
 
 // A tick is counted on the thread that makes it, and the bar shows the count by itself: a timer
-// on the bar's own thread brings it up to date every 30 ms. A tick sent across to the window's
+// on the bar's own thread brings it up to date every 30 ms, whenever the count fills more of the
+// bar than is drawn. A tick sent across to the window's
 // thread cost about half a file copy under Wine. The range and the position still go as one
 // synchronous message each, so they keep their order with the status texts, and a new position
 // first shows the count the ticks reached; asked for its position, the bar gives the count too.
@@ -35,8 +36,10 @@ public:
 private:
     static LRESULT CALLBACK BarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                     DWORD_PTR self);
-    // On the window's thread: puts the count on the bar if it moved; true when it did.
-    bool ShowCount();
+    // On the window's thread: puts the count on the bar if it moved, or, unless exact, only if
+    // it fills more or less of the bar than what the bar shows; true when it did.
+    bool ShowCount(bool exact);
+    bool FillsTheSame(std::uint32_t a, std::uint32_t b) const;
     void Detach();
 
     HWND m_hWnd = nullptr;

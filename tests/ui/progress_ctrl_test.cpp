@@ -105,6 +105,34 @@ TEST_F(ProgressCtrlTest, TicksReachTheBarByThemselvesWithin50Ms) {
     EXPECT_GT(m_log.positions.size(), 3u) << "the bar moved while the ticks went on, not only at the end";
 }
 
+TEST_F(ProgressCtrlTest, TheTimerMovesTheBarOnlyWhenItsFillWidens) {
+    // 200 pixels less the frame: 198 filled at the end, 100 counts a pixel.
+    constexpr int kRange = 198 * 100;
+    double beforeFirstPixel = 0, afterFirstPixel = 0;
+    LRESULT asked = 0;
+    FromWorker([&] {
+        m_progress.SetRange(kRange);
+        m_progress.SetPos(0);
+        for (int i = 0; i < 99; ++i) m_progress.Tick();
+        Sleep(150);
+        beforeFirstPixel = NowMs();
+        m_progress.Tick();
+        Sleep(150);
+        afterFirstPixel = NowMs();
+        for (int i = 0; i < 5; ++i) m_progress.Tick();
+        asked = SendMessageA(m_hBar, PBM_GETPOS, 0, 0);
+    });
+    std::vector<std::pair<double, WPARAM>> early, late;
+    for (const auto& p : m_log.positions) (p.first < beforeFirstPixel ? early : late).push_back(p);
+    ASSERT_EQ(early.size(), 1u) << "99 counts fill no pixel: nothing to repaint";
+    EXPECT_EQ(early[0].second, 0u);
+    ASSERT_EQ(late.size(), 2u);
+    EXPECT_EQ(late[0].second, 100u);
+    EXPECT_LT(late[0].first, afterFirstPixel) << "the first pixel is drawn within the timer's period";
+    EXPECT_EQ(late[1].second, 105u);
+    EXPECT_EQ(asked, 105) << "asked for its position, the bar gives the exact count";
+}
+
 TEST_F(ProgressCtrlTest, APositionComesAfterTheCountAndInOrder) {
     LRESULT rangeSeen = 0, posAfterReset = -1;
     FromWorker([&] {
