@@ -78,7 +78,8 @@ protected:
 };
 
 TEST_F(ProgressCtrlTest, TicksReachTheBarByThemselvesWithin50Ms) {
-    constexpr int kTicks = 200;
+    // Fewer ticks than the bar's 198 pixels, so every tick fills more of it and is drawn.
+    constexpr int kTicks = 150;
     std::vector<double> tickTimes;
     FromWorker([&] {
         m_progress.SetRange(kTicks);
