@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "resource.h"
@@ -115,24 +116,34 @@ CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::st
     // A bar on a thread of its own, as the dialog's is to the worker, ticked the old way.
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
+    // Without a bar (no window could be made) that cost stays unknown, and nothing waits for one.
     std::atomic<HWND> bar{nullptr};
+    std::atomic<bool> ready{false};
     std::atomic<DWORD> barThread{0};
     std::thread owner([&] {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // the queue exists before WM_QUIT is posted
         HWND h = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 20, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
-        SendMessageA(h, PBM_SETRANGE32, 0, 1 << 30);
+        if (h) SendMessageA(h, PBM_SETRANGE32, 0, 1 << 30);
         barThread = GetCurrentThreadId();
         bar = h;
-        MSG msg;
+        ready = true;
+        if (!h) return;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
         DestroyWindow(h);
     });
-    while (!bar) Sleep(1);
-    constexpr int kTicks = 2000;
-    start = NowMs();
-    for (int i = 0; i < kTicks; ++i) SendMessageA(bar, PBM_DELTAPOS, 1, 0);
-    costs.sentTickUs = (NowMs() - start) * 1000 / kTicks;
-    PostThreadMessageA(barThread, WM_QUIT, 0, 0);
+    while (!ready) Sleep(1);
+    costs.sentTickUs = -1;
+    if (bar) {
+        constexpr int kTicks = 2000;
+        start = NowMs();
+        for (int i = 0; i < kTicks; ++i) SendMessageA(bar, PBM_DELTAPOS, 1, 0);
+        costs.sentTickUs = (NowMs() - start) * 1000 / kTicks;
+        PostThreadMessageA(barThread, WM_QUIT, 0, 0);
+    } else {
+        std::fprintf(stderr, "bench: no progress bar could be made for the tick cost\n");
+    }
     owner.join();
     return costs;
 }
