@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <stdexcept>
 
@@ -116,34 +117,41 @@ CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::st
     // A bar on a thread of its own, as the dialog's is to the worker, ticked the old way.
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
-    // Without a bar (no window could be made) that cost stays unknown, and nothing waits for one.
-    std::atomic<HWND> bar{nullptr};
-    std::atomic<bool> ready{false};
-    std::atomic<DWORD> barThread{0};
-    std::thread owner([&] {
+    // Without a bar that cost stays unknown (-1), and nothing waits long for one: a window that
+    // cannot be made, or whose making hangs, leaves the thread behind with state of its own.
+    struct CBarThread {
+        std::atomic<HWND> bar{nullptr};
+        std::atomic<bool> ready{false};
+        std::atomic<DWORD> id{0};
+    };
+    const auto shared = std::make_shared<CBarThread>();
+    std::thread owner([shared] {
         MSG msg;
         PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // the queue exists before WM_QUIT is posted
+        shared->id = GetCurrentThreadId();
         HWND h = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 20, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
         if (h) SendMessageA(h, PBM_SETRANGE32, 0, 1 << 30);
-        barThread = GetCurrentThreadId();
-        bar = h;
-        ready = true;
+        shared->bar = h;
+        shared->ready = true;
         if (!h) return;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
         DestroyWindow(h);
     });
-    while (!ready) Sleep(1);
+    const double deadline = NowMs() + 30000;
+    while (!shared->ready && NowMs() < deadline) Sleep(1);
     costs.sentTickUs = -1;
-    if (bar) {
-        constexpr int kTicks = 2000;
-        start = NowMs();
-        for (int i = 0; i < kTicks; ++i) SendMessageA(bar, PBM_DELTAPOS, 1, 0);
-        costs.sentTickUs = (NowMs() - start) * 1000 / kTicks;
-        PostThreadMessageA(barThread, WM_QUIT, 0, 0);
-    } else {
+    if (!shared->ready || !shared->bar) {
         std::fprintf(stderr, "bench: no progress bar could be made for the tick cost\n");
+        if (shared->ready) owner.join();
+        else owner.detach();
+        return costs;
     }
+    constexpr int kTicks = 2000;
+    start = NowMs();
+    for (int i = 0; i < kTicks; ++i) SendMessageA(shared->bar, PBM_DELTAPOS, 1, 0);
+    costs.sentTickUs = (NowMs() - start) * 1000 / kTicks;
+    PostThreadMessageA(shared->id, WM_QUIT, 0, 0);
     owner.join();
     return costs;
 }
