@@ -6,8 +6,6 @@
 // Prints a table; exits 1 when a goal is missed, 2 when a measurement could not be made.
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -426,43 +424,9 @@ int MeasureWhere(const CFixture& fixture, const std::string& text119, int rounds
     return 0;
 }
 
-// A shown progress bar on a thread of its own, moved by a 30 ms timer, as the tool's window is
-// while its worker copies.
-class CMovingBar {
-public:
-    CMovingBar() : m_thread([this] { Run(); }) {
-        while (!m_threadId) Sleep(1);
-    }
-    ~CMovingBar() {
-        PostThreadMessageA(m_threadId, WM_QUIT, 0, 0);
-        m_thread.join();
-    }
-
-private:
-    void Run() {
-        HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 20, nullptr, nullptr,
-                                   GetModuleHandleA(nullptr), nullptr);
-        SendMessageA(bar, PBM_SETRANGE32, 0, 1 << 20);
-        SetTimer(bar, 1, 30, nullptr);
-        MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        m_threadId = GetCurrentThreadId();
-        int pos = 0;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (msg.message == WM_TIMER) SendMessageA(bar, PBM_SETPOS, pos += 100, 0);
-            DispatchMessageA(&msg);
-        }
-        DestroyWindow(bar);
-    }
-    std::atomic<DWORD> m_threadId{0};
-    std::thread m_thread;
-};
-
 // What the tool's surroundings cost a copy loop in this process: a bar moving as the tool's does,
 // and the loop on a second thread, as the tool's worker.
 int MeasureEnvironment(const CFixture& fixture, int rounds) {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     CCopyPairs pairs = MappedPairs(fixture, "small");
     CSeries plain, withBar, onThread;
     for (int round = 1; round <= rounds; ++round) {
@@ -470,7 +434,8 @@ int MeasureEnvironment(const CFixture& fixture, int rounds) {
         plain.Add(BareCopyMs(pairs));
         Settle();
         {
-            CMovingBar bar;
+            const CBarThread bar(30);
+            if (!bar.Bar()) throw std::runtime_error("no progress bar could be made");
             withBar.Add(BareCopyMs(pairs));
         }
         Settle();

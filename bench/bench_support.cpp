@@ -5,8 +5,8 @@
 #include <psapi.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "resource.h"
@@ -115,46 +115,62 @@ CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::st
     costs.setAttributesUs = (NowMs() - start) * 1000 / static_cast<double>(n);
 
     // A bar on a thread of its own, as the dialog's is to the worker, ticked the old way.
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
-    // Without a bar that cost stays unknown (-1), and nothing waits long for one: a window that
-    // cannot be made, or whose making hangs, leaves the thread behind with state of its own.
-    struct CBarThread {
-        std::atomic<HWND> bar{nullptr};
-        std::atomic<bool> ready{false};
-        std::atomic<DWORD> id{0};
-    };
-    const auto shared = std::make_shared<CBarThread>();
-    std::thread owner([shared] {
-        MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // the queue exists before WM_QUIT is posted
-        shared->id = GetCurrentThreadId();
-        HWND h = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 20, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
-        if (h) SendMessageA(h, PBM_SETRANGE32, 0, 1 << 30);
-        shared->bar = h;
-        shared->ready = true;
-        if (!h) return;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-        DestroyWindow(h);
-    });
-    const double deadline = NowMs() + 30000;
-    while (!shared->ready && NowMs() < deadline) Sleep(1);
+    // Without a bar that cost stays unknown (-1).
     costs.sentTickUs = -1;
-    if (!shared->ready || !shared->bar) {
+    const CBarThread owner;
+    if (!owner.Bar()) {
         std::fprintf(stderr, "bench: no progress bar could be made for the tick cost\n");
-        if (shared->ready) owner.join();
-        else owner.detach();
         return costs;
     }
     constexpr int kTicks = 2000;
     start = NowMs();
-    for (int i = 0; i < kTicks; ++i) SendMessageA(shared->bar, PBM_DELTAPOS, 1, 0);
+    for (int i = 0; i < kTicks; ++i) SendMessageA(owner.Bar(), PBM_DELTAPOS, 1, 0);
     costs.sentTickUs = (NowMs() - start) * 1000 / kTicks;
-    PostThreadMessageA(shared->id, WM_QUIT, 0, 0);
-    owner.join();
     return costs;
 }
+
+struct CBarThread::CState {
+    std::atomic<HWND> bar{nullptr};
+    std::atomic<bool> ready{false};
+    std::atomic<DWORD> id{0};
+};
+
+CBarThread::CBarThread(UINT moveEveryMs) : m_state(std::make_shared<CState>()) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    m_thread = std::thread([state = m_state, moveEveryMs] {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // the queue exists before WM_QUIT is posted
+        state->id = GetCurrentThreadId();
+        HWND h = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 20, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        if (h) SendMessageA(h, PBM_SETRANGE32, 0, 1 << 20);
+        if (h && moveEveryMs) SetTimer(h, 1, moveEveryMs, nullptr);
+        state->bar = h;
+        state->ready = true;
+        if (!h) return;
+        int pos = 0;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (msg.message == WM_TIMER) SendMessageA(h, PBM_SETPOS, pos += 100, 0);
+            DispatchMessageA(&msg);
+        }
+        DestroyWindow(h);
+    });
+    // A window that cannot be made, or whose making hangs, must not hold the benchmark.
+    const double deadline = NowMs() + 30000;
+    while (!m_state->ready && NowMs() < deadline) Sleep(1);
+}
+
+CBarThread::~CBarThread() {
+    if (!m_state->ready) {
+        m_thread.detach();
+        return;
+    }
+    if (m_state->bar) PostThreadMessageA(m_state->id, WM_QUIT, 0, 0);
+    m_thread.join();
+}
+
+HWND CBarThread::Bar() const { return m_state->ready ? m_state->bar.load() : nullptr; }
 
 std::string ProgramText(const std::string& exe, UINT id) {
     HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

@@ -61,6 +61,26 @@ struct CUnitCosts {
 // files are existing files (a few thousand are used); folder is one to enumerate.
 CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::string& folder);
 
+// A shown progress bar on a thread of its own, as the dialog's is to the tool's worker. With
+// moveEveryMs, a timer on that thread gives the bar a new position that often, as the tool's
+// timer does while its worker copies.
+class CBarThread {
+public:
+    explicit CBarThread(UINT moveEveryMs = 0);
+    ~CBarThread();
+    CBarThread(const CBarThread&) = delete;
+    CBarThread& operator=(const CBarThread&) = delete;
+
+    // The bar; null when none could be made within 30 s.
+    HWND Bar() const;
+
+private:
+    struct CState;
+    // Shared with the thread, which is left behind if making the bar hangs.
+    std::shared_ptr<CState> m_state;
+    std::thread m_thread;
+};
+
 // The string of the given ID as the program itself holds it, read from its file.
 std::string ProgramText(const std::string& exe, UINT id);
 
