@@ -122,9 +122,17 @@ CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::st
         std::fprintf(stderr, "bench: no progress bar could be made for the tick cost\n");
         return costs;
     }
+    // Each tick waits at most 5 s for its answer: in one CI run the bar's thread stopped taking
+    // sent messages here, and the benchmark must end with its table all the same.
     constexpr int kTicks = 2000;
     start = NowMs();
-    for (int i = 0; i < kTicks; ++i) SendMessageA(owner.Bar(), PBM_DELTAPOS, 1, 0);
+    for (int i = 0; i < kTicks; ++i) {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(owner.Bar(), PBM_DELTAPOS, 1, 0, SMTO_NORMAL, 5000, &result)) {
+            std::fprintf(stderr, "bench: the progress bar stopped answering; the tick cost stays unknown\n");
+            return costs;
+        }
+    }
     costs.sentTickUs = (NowMs() - start) * 1000 / kTicks;
     return costs;
 }
@@ -132,6 +140,7 @@ CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::st
 struct CBarThread::CState {
     std::atomic<HWND> bar{nullptr};
     std::atomic<bool> ready{false};
+    std::atomic<bool> done{false};
     std::atomic<DWORD> id{0};
 };
 
@@ -155,6 +164,7 @@ CBarThread::CBarThread(UINT moveEveryMs) : m_state(std::make_shared<CState>()) {
             DispatchMessageA(&msg);
         }
         DestroyWindow(h);
+        state->done = true;
     });
     // A window that cannot be made, or whose making hangs, must not hold the benchmark.
     const double deadline = NowMs() + 30000;
@@ -162,12 +172,14 @@ CBarThread::CBarThread(UINT moveEveryMs) : m_state(std::make_shared<CState>()) {
 }
 
 CBarThread::~CBarThread() {
-    if (!m_state->ready) {
-        m_thread.detach();
-        return;
+    if (m_state->ready && m_state->bar) {
+        PostThreadMessageA(m_state->id, WM_QUIT, 0, 0);
+        const double deadline = NowMs() + 5000;
+        while (!m_state->done && NowMs() < deadline) Sleep(1);
     }
-    if (m_state->bar) PostThreadMessageA(m_state->id, WM_QUIT, 0, 0);
-    m_thread.join();
+    // A thread that made no bar has ended; one that is stuck is left behind with its own state.
+    if (m_state->done || (m_state->ready && !m_state->bar)) m_thread.join();
+    else m_thread.detach();
 }
 
 HWND CBarThread::Bar() const { return m_state->ready ? m_state->bar.load() : nullptr; }

@@ -76,7 +76,7 @@ public:
 
 private:
     struct CState;
-    // Shared with the thread, which is left behind if making the bar hangs.
+    // Shared with the thread, which is left behind if it hangs.
     std::shared_ptr<CState> m_state;
     std::thread m_thread;
 };
