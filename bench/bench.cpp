@@ -44,6 +44,7 @@ struct COptions {
     int rounds = 5;
     bool goals = true;
     std::string only; // one measure alone ("switch", "restore" or "backup"), for a quick look
+    int stepLimitS = 1200; // the longest a step of the measures may take before the run stops
 };
 
 // The installations below the fixture root, as make_fixture.py lays them out.
@@ -473,11 +474,14 @@ int Run(const COptions& options) {
         {"restore", [&](int round) { MeasureRestore(fixture, text114, r, round); }},
         {"backup", [&](int round) { MeasureBackup(fixture, text119, r, round); }},
     };
+    CWatchdog watchdog(options.stepLimitS * 1000.0);
     for (int round = 1; round <= options.rounds; ++round) {
         std::fprintf(stderr, "bench: round %d of %d\n", round, options.rounds);
         for (std::size_t k = 0; k < measures.size(); ++k) {
             const auto& [name, measure] = measures[(k + static_cast<std::size_t>(round) - 1) % measures.size()];
-            if (options.only.empty() || options.only == name) measure(round);
+            if (!options.only.empty() && options.only != name) continue;
+            watchdog.Step("the " + name + " of round " + std::to_string(round));
+            measure(round);
         }
     }
     if (!options.only.empty()) {
@@ -486,6 +490,7 @@ int Run(const COptions& options) {
         PrintRounds(r);
         return 0;
     }
+    watchdog.Step("the map loads");
     for (int round = 0; round < 2 * options.rounds; ++round) {
         r.mapSmall.Add(MapLoadMs(fixture, "small", r.smallRows));
         r.mapLarge.Add(MapLoadMs(fixture, "switch", r.switchRows));
@@ -494,7 +499,9 @@ int Run(const COptions& options) {
     std::vector<std::string> installed;
     for (const std::string& name : FolderFiles(fixture.Installed("switch", 16)))
         installed.push_back(fixture.Installed("switch", 16) + "\\" + name);
+    watchdog.Step("the unit costs");
     r.costs = MeasureUnitCosts(installed, fixture.Installed("switch", 16));
+    watchdog.Step("the table");
 
     CReport report(options.goals);
     report.Header(options, r);
@@ -536,8 +543,10 @@ int Run(const COptions& options) {
                 r.restoreXcopy.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
                 r.backupBare.Median() * 500 / r.backupFiles);
     std::printf("unit costs: existence probe %.0f us, folder entry %.1f us, SetFileAttributesA %.0f us, "
-                "a tick sent to the bar of another thread %.0f us\n",
-                r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs, r.costs.sentTickUs);
+                "a tick sent to the bar of another thread %s\n",
+                r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs,
+                r.costs.sentTickUs < 0 ? "unknown (the bar did not answer)"
+                                       : CReport::Format("%.0f us", r.costs.sentTickUs).c_str());
     std::printf("rounds:\n");
     PrintRounds(r);
     if (!options.goals) return 0;
@@ -557,6 +566,8 @@ int main(int argc, char** argv) {
             options.only = argv[++i];
         } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
             options.rounds = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--step-limit") && i + 1 < argc) {
+            options.stepLimitS = std::atoi(argv[++i]);
         } else if (options.root.empty()) {
             options.root = argv[i];
         } else {
@@ -564,8 +575,9 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (options.root.empty() || options.rounds < 1) {
-        std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup|watching|where|environment]\n");
+    if (options.root.empty() || options.rounds < 1 || options.stepLimitS < 1) {
+        std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--step-limit SECONDS] "
+                             "[--only switch|restore|backup|watching|where|environment]\n");
         return 2;
     }
     try {

@@ -21,14 +21,15 @@ measure() { # bench_exe tessival_exe fixture_name scale driver_args...
     sync
     local status=0
     bash "$src/scripts/wine-run.sh" "$bench_exe" "C:\\$name" "$@" || status=$?
-    rm -rf "$root"
+    rm -rf "$root" || echo "bench: C:\\$name could not be removed whole" >&2
     return $status
 }
 
 if [ "${1:-}" = "--smoke" ]; then
     : "${WINEPREFIX:?the test suite sets WINEPREFIX}"
-    # Two rounds show that the alternation works; the goals need the full size.
-    measure "$2" "$3" tessival-bench-smoke 0.1 --no-goals --rounds 2
+    # Two rounds show that the alternation works; the goals need the full size. A step here takes
+    # about a minute: one that takes five has hung, and the run stops with its name.
+    measure "$2" "$3" tessival-bench-smoke 0.1 --no-goals --rounds 2 --step-limit 300
     exit
 fi
 

@@ -98,6 +98,13 @@ double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders) 
     return NowMs() - start;
 }
 
+// Polls flag until it is set or ms have passed; whether it was set.
+static bool WaitFor(const std::atomic<bool>& flag, double ms) {
+    const double deadline = NowMs() + ms;
+    while (!flag && NowMs() < deadline) Sleep(1);
+    return flag;
+}
+
 CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::string& folder) {
     CUnitCosts costs;
     const std::size_t n = std::min<std::size_t>(files.size(), 4000);
@@ -114,26 +121,40 @@ CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::st
     for (std::size_t i = 0; i < n; ++i) SetFileAttributesA(files[i].c_str(), FILE_ATTRIBUTE_NORMAL);
     costs.setAttributesUs = (NowMs() - start) * 1000 / static_cast<double>(n);
 
-    // A bar on a thread of its own, as the dialog's is to the worker, ticked the old way.
-    // Without a bar that cost stays unknown (-1).
+    // A bar on a thread of its own, as the dialog's is to the worker, ticked the old way from a
+    // third thread, as the worker did. Without a bar that cost stays unknown (-1).
     costs.sentTickUs = -1;
     const CBarThread owner;
     if (!owner.Bar()) {
         std::fprintf(stderr, "bench: no progress bar could be made for the tick cost\n");
         return costs;
     }
-    // Each tick waits at most 5 s for its answer: in one CI run the bar's thread stopped taking
-    // sent messages here, and the benchmark must end with its table all the same.
-    constexpr int kTicks = 2000;
-    start = NowMs();
-    for (int i = 0; i < kTicks; ++i) {
-        DWORD_PTR result = 0;
-        if (!SendMessageTimeoutA(owner.Bar(), PBM_DELTAPOS, 1, 0, SMTO_NORMAL, 5000, &result)) {
-            std::fprintf(stderr, "bench: the progress bar stopped answering; the tick cost stays unknown\n");
-            return costs;
+    // The sender has a deadline of its own: in CI runs under Wine the bar's thread stopped taking
+    // sent messages here, and the sender then waited past its own 5 s timeout, for good. Its
+    // state is shared, so a sender left behind touches nothing that has gone.
+    struct CTicks {
+        std::atomic<bool> done{false};
+        std::atomic<double> us{-1};
+    };
+    const auto ticks = std::make_shared<CTicks>();
+    std::thread sender([ticks, bar = owner.Bar()] {
+        constexpr int kTicks = 2000;
+        const double begin = NowMs();
+        bool answered = true;
+        for (int i = 0; i < kTicks && answered; ++i) {
+            DWORD_PTR result = 0;
+            answered = SendMessageTimeoutA(bar, PBM_DELTAPOS, 1, 0, SMTO_NORMAL, 5000, &result) != 0;
         }
+        if (answered) ticks->us = (NowMs() - begin) * 1000 / kTicks;
+        ticks->done = true;
+    });
+    if (WaitFor(ticks->done, 60000)) {
+        sender.join();
+        costs.sentTickUs = ticks->us;
+    } else {
+        sender.detach();
     }
-    costs.sentTickUs = (NowMs() - start) * 1000 / kTicks;
+    if (costs.sentTickUs < 0) std::fprintf(stderr, "bench: the progress bar stopped answering; the tick cost stays unknown\n");
     return costs;
 }
 
@@ -167,15 +188,13 @@ CBarThread::CBarThread(UINT moveEveryMs) : m_state(std::make_shared<CState>()) {
         state->done = true;
     });
     // A window that cannot be made, or whose making hangs, must not hold the benchmark.
-    const double deadline = NowMs() + 30000;
-    while (!m_state->ready && NowMs() < deadline) Sleep(1);
+    WaitFor(m_state->ready, 30000);
 }
 
 CBarThread::~CBarThread() {
     if (m_state->ready && m_state->bar) {
         PostThreadMessageA(m_state->id, WM_QUIT, 0, 0);
-        const double deadline = NowMs() + 5000;
-        while (!m_state->done && NowMs() < deadline) Sleep(1);
+        WaitFor(m_state->done, 5000);
     }
     // A thread that made no bar has ended; one that is stuck is left behind with its own state.
     if (m_state->done || (m_state->ready && !m_state->bar)) m_thread.join();
@@ -183,6 +202,42 @@ CBarThread::~CBarThread() {
 }
 
 HWND CBarThread::Bar() const { return m_state->ready ? m_state->bar.load() : nullptr; }
+
+namespace {
+// The program a tool session runs, for the watchdog to end with the benchmark.
+std::atomic<DWORD> g_toolProcessId{0};
+} // namespace
+
+CWatchdog::CWatchdog(double limitMs)
+    : m_limitMs(limitMs), m_strStep("the start"), m_startMs(NowMs()), m_thread([this] { Run(); }) {}
+
+CWatchdog::~CWatchdog() {
+    m_bStop = true;
+    m_thread.join();
+}
+
+void CWatchdog::Step(const std::string& name) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_strStep = name;
+    m_startMs = NowMs();
+}
+
+void CWatchdog::Run() {
+    while (!m_bStop) {
+        Sleep(100);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const double ms = NowMs() - m_startMs;
+        if (ms <= m_limitMs) continue;
+        std::fprintf(stderr, "bench: %s has not ended after %.0f s; the benchmark stops\n", m_strStep.c_str(),
+                     ms / 1000);
+        std::fflush(stderr);
+        // The program would go on writing into the fixture that the script removes.
+        if (const DWORD id = g_toolProcessId) {
+            if (HANDLE tool = OpenProcess(PROCESS_TERMINATE, FALSE, id)) TerminateProcess(tool, 3);
+        }
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+}
 
 std::string ProgramText(const std::string& exe, UINT id) {
     HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -248,9 +303,10 @@ CToolSession::CToolSession(const std::string& exe) : m_run(std::make_unique<test
     if (!m_run->WaitForDialog(60000)) throw std::runtime_error("no dialog from " + exe);
     m_hProcess.reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, m_run->ProcessId()));
     if (!m_hProcess) throw std::runtime_error("cannot watch the process of " + exe);
+    g_toolProcessId = m_run->ProcessId();
 }
 
-CToolSession::~CToolSession() = default;
+CToolSession::~CToolSession() { g_toolProcessId = 0; }
 
 double CToolSession::Click(int button) {
     if (!m_run->IsEnabled(button)) throw std::runtime_error("button " + std::to_string(button) + " is disabled");

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -78,6 +79,29 @@ private:
     struct CState;
     // Shared with the thread, which is left behind if it hangs.
     std::shared_ptr<CState> m_state;
+    std::thread m_thread;
+};
+
+// Ends the benchmark, with a line that names the step it was in, once a step has run longer than
+// its limit: a hang anywhere, in a program's window or in Wine, ends in a failure that says
+// where, before the caller's own time limit kills the run without a word.
+class CWatchdog {
+public:
+    explicit CWatchdog(double limitMs);
+    ~CWatchdog();
+    CWatchdog(const CWatchdog&) = delete;
+    CWatchdog& operator=(const CWatchdog&) = delete;
+
+    void Step(const std::string& name);
+
+private:
+    void Run();
+
+    const double m_limitMs;
+    std::mutex m_mutex;
+    std::string m_strStep;
+    double m_startMs;
+    std::atomic<bool> m_bStop{false};
     std::thread m_thread;
 };
 
