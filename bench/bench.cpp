@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -43,7 +43,9 @@ struct COptions {
     std::string root;
     int rounds = 5;
     bool goals = true;
-    std::string only; // one measure alone ("switch", "restore" or "backup"), for a quick look
+    // One measure alone ("switch", "restore" or "backup") for a quick look, or a diagnostic mode
+    // ("watching", "where" or "environment").
+    std::string only;
     int stepLimitS = 1200; // the longest a step of the measures may take before the run stops
 };
 

@@ -98,13 +98,6 @@ double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders) 
     return NowMs() - start;
 }
 
-// Polls flag until it is set or ms have passed; whether it was set.
-static bool WaitFor(const std::atomic<bool>& flag, double ms) {
-    const double deadline = NowMs() + ms;
-    while (!flag && NowMs() < deadline) Sleep(1);
-    return flag;
-}
-
 CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::string& folder) {
     CUnitCosts costs;
     const std::size_t n = std::min<std::size_t>(files.size(), 4000);
@@ -148,7 +141,7 @@ CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::st
         if (answered) ticks->us = (NowMs() - begin) * 1000 / kTicks;
         ticks->done = true;
     });
-    if (WaitFor(ticks->done, 60000)) {
+    if (test::WaitUntil([&] { return ticks->done.load(); }, 60000)) {
         sender.join();
         costs.sentTickUs = ticks->us;
     } else {
@@ -188,13 +181,13 @@ CBarThread::CBarThread(UINT moveEveryMs) : m_state(std::make_shared<CState>()) {
         state->done = true;
     });
     // A window that cannot be made, or whose making hangs, must not hold the benchmark.
-    WaitFor(m_state->ready, 30000);
+    test::WaitUntil([&] { return m_state->ready.load(); }, 30000);
 }
 
 CBarThread::~CBarThread() {
     if (m_state->ready && m_state->bar) {
         PostThreadMessageA(m_state->id, WM_QUIT, 0, 0);
-        WaitFor(m_state->done, 5000);
+        test::WaitUntil([&] { return m_state->done.load(); }, 5000);
     }
     // A thread that made no bar has ended; one that is stuck is left behind with its own state.
     if (m_state->done || (m_state->ready && !m_state->bar)) m_thread.join();

@@ -57,7 +57,7 @@ struct CUnitCosts {
     double probeUs = 0;         // GetFileAttributesA of an existing file
     double entryUs = 0;         // one entry of a folder enumeration
     double setAttributesUs = 0; // SetFileAttributesA to normal
-    double sentTickUs = 0;      // PBM_DELTAPOS sent to a shown progress bar of another thread; -1: no bar
+    double sentTickUs = 0;      // PBM_DELTAPOS sent to a shown progress bar of another thread; -1: no bar, or it did not answer
 };
 // files are existing files (a few thousand are used); folder is one to enumerate.
 CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::string& folder);

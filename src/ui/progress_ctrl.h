@@ -12,10 +12,10 @@ namespace tessival {
 
 // A tick is counted on the thread that makes it, and the bar shows the count by itself: a timer
 // on the bar's own thread brings it up to date every 30 ms, whenever the count fills more of the
-// bar than is drawn. A tick sent across to the window's
-// thread cost about half a file copy under Wine. The range and the position still go as one
-// synchronous message each, so they keep their order with the status texts, and a new position
-// first shows the count the ticks reached; asked for its position, the bar gives the count too.
+// bar than is drawn. A tick sent across to the window's thread cost about half a file copy under
+// Wine. The range and the position still go as one synchronous message each, so they keep their
+// order with the status texts, and a new position first shows the count the ticks reached; asked
+// for its position, the bar gives the count too.
 // How ticks reach the bar is decided here alone, so the copy code never changes when that does.
 class CProgressCtrl final : public IProgressIndicator {
 public:
