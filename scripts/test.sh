@@ -19,7 +19,6 @@ if [ "${1:-}" != "--inner" ]; then
         chown -R "$TEST_USER:" "$work"
         status=0
         runuser -u "$TEST_USER" -- env -i PATH="$PATH" HOME="$work/home" USER="$TEST_USER" \
-            TESSIVAL_BENCH_SMOKE="${TESSIVAL_BENCH_SMOKE:-}" \
             bash "$work/src/scripts/test.sh" --inner || status=$?
         exit $status
     fi

@@ -1,7 +1,7 @@
 // Folder copy, single-file copy and the mapped copy of old-look bitmaps over installed ones.
 #include <windows.h>
 
-#include "files/handles.h"
+#include "files/file_find.h"
 #include "files/path_utils.h"
 #include "files/work_context.h"
 
@@ -17,26 +17,20 @@ int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string&
     const bool countOnly = targetFolder.empty();
     int count = 0;
     bool failed = false;
-    const std::string source = AddTrailingSeparator(sourceFolder);
     const std::string target = countOnly ? std::string() : AddTrailingSeparator(targetFolder);
-
-    WIN32_FIND_DATAA entry;
-    CUniqueFind search(FindFirstFileA((source + "*.*").c_str(), &entry));
-    if (!search) return count;
-    do {
-        // Hidden, system and read-only files are plain files here; only folders are skipped.
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    CFileEnumerator files(sourceFolder);
+    for (std::string name; files.Next(name);) {
         if (countOnly) {
             ++count;
             continue;
         }
-        const std::string from = source + entry.cFileName;
-        const std::string to = target + entry.cFileName;
+        const std::string from = files.Folder() + name;
+        const std::string to = target + name;
         if (!CopyOneFile(from, to)) {
             AddRunLine(from + " -> " + to);
             failed = true;
         }
-    } while (FindNextFileA(search.get(), &entry));
+    }
     return failed ? -1 : count;
 }
 

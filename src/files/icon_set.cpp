@@ -76,4 +76,9 @@ bool BackupExists(const CIconSet& backupSet) {
     return PathExists(backupSet.m_strIcon16Folder) && PathExists(backupSet.m_strIcon24Folder);
 }
 
+CSizeFolders SizeFolders(const CIconSet& from, const CIconSet& to) {
+    return {CFolderPair{from.m_strIcon16Folder, to.m_strIcon16Folder},
+            CFolderPair{from.m_strIcon24Folder, to.m_strIcon24Folder}};
+}
+
 } // namespace tessival

@@ -1,6 +1,7 @@
 // Icon sets: the old-look, installed and backup bitmap folders, and the installation lookup.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace tessival {
@@ -40,5 +41,14 @@ public:
 
 // True when both folders of the backup set exist.
 bool BackupExists(const CIconSet& backupSet);
+
+// One size's folders of a copy between two sets: from one set's folder into the other's.
+struct CFolderPair {
+    std::string m_strFrom;
+    std::string m_strTo;
+};
+// Both sizes' pairs, 16 pixels first; every walk over the two sizes goes through this.
+using CSizeFolders = std::array<CFolderPair, 2>;
+CSizeFolders SizeFolders(const CIconSet& from, const CIconSet& to);
 
 } // namespace tessival

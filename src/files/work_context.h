@@ -34,6 +34,13 @@ public:
     // Reads IconIDMap.csv into m_records; false when it cannot be opened or a row is refused.
     bool LoadIconMap();
 
+    // The backup (backup.cpp). Takes it for each size whose backup folder is not there yet,
+    // staged and renamed into place, with the progress range over the files it copies; false
+    // when a copy failed, and then no backup folder is left behind by it.
+    bool TakeBackup();
+    // Copies into the backup the installed bitmaps it lacks, before a switch overwrites them.
+    bool CompleteBackup();
+
     std::string m_strProgramFolder;
     IProgressIndicator& m_progress;
     CRecordList m_records;

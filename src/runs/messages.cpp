@@ -1,14 +1,9 @@
-// The message catalogue: texts from the string table, and message boxes owned by the main dialog.
+// The message catalogue: texts from the string table.
 #include "runs/messages.h"
 
-#include <atomic>
 #include <vector>
 
 namespace tessival {
-
-namespace {
-std::atomic<HWND> g_hMessageOwner{nullptr};
-}
 
 std::string LoadText(UINT id) {
     std::vector<char> buffer(512);
@@ -19,20 +14,6 @@ std::string LoadText(UINT id) {
         if (length < static_cast<int>(buffer.size()) - 2) return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
-}
-
-void SetMessageOwner(HWND owner) { g_hMessageOwner.store(owner); }
-
-HWND GetMessageOwner() { return g_hMessageOwner.load(); }
-
-int ShowMessage(UINT id, UINT style) { return ShowMessage(id, LoadText(IDS_APP_TITLE), style); }
-
-int ShowMessage(UINT id, const std::string& caption, UINT style) {
-    return ShowMessage(LoadText(id), caption, style);
-}
-
-int ShowMessage(const std::string& text, const std::string& caption, UINT style) {
-    return MessageBoxA(GetMessageOwner(), text.c_str(), caption.c_str(), style);
 }
 
 } // namespace tessival

@@ -1,10 +1,9 @@
-// What a run needs of the window: the status line, the buttons, the progress bar, message boxes.
-// The main dialog implements it with window calls; tests with a recorder.
+// What a run needs of the window, in the run's own terms: it has started, a status text, the
+// progress bar, a message box, and it has ended. The main dialog implements it with window
+// calls; tests with a recorder.
 #pragma once
 
 #include <windows.h>
-
-#include <string>
 
 #include "files/progress.h"
 
@@ -13,12 +12,18 @@ namespace tessival {
 class IRunView {
 public:
     virtual ~IRunView() = default;
-    virtual void SetStatusText(const std::string& text) = 0;
-    // id is IDC_SWITCH_BUTTON or IDC_RESTORE_BUTTON.
-    virtual void EnableButton(int id, bool enable) = 0;
+    // On the window's thread, as a click starts the worker: both buttons go off until the run
+    // has ended.
+    virtual void OnRunStarted() = 0;
+    // The status line shows text id of the string table; 0 empties it.
+    virtual void SetStatus(UINT id) = 0;
     virtual IProgressIndicator& Progress() = 0;
     // A box with caption 105 and text id, owned by the dialog; returns the button pressed.
     virtual int ShowMessage(UINT id, UINT style) = 0;
+    // The worker's last act, after the run's last box. The window's thread then ends the run
+    // (CRunner::WaitForWorker) and gives the buttons back, the restore button only with a
+    // backup. It must not wait for the window's thread, which may be waiting for the worker.
+    virtual void OnRunEnded(bool backupExists) = 0;
 };
 
 } // namespace tessival

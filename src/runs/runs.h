@@ -23,29 +23,25 @@ public:
     void OnSwitchClicked();
     void OnRestoreClicked();
 
-    // True from the start of a worker until it has ended.
-    bool IsRunActive() const;
-    // Blocks until the current worker, if any, has ended.
-    void WaitForWorker() const;
-    // The worker's thread handle (stays valid after the thread ended), or NULL before any run.
-    HANDLE WorkerHandle() const { return m_hWorker.get(); }
+    // True from the click that started a worker until WaitForWorker has seen it end.
+    bool IsRunActive() const { return static_cast<bool>(m_hWorker); }
+    // On the window's thread, once the view has been told the run ended (or to wait for it):
+    // blocks until the worker has ended and ends the run, so the next click starts a new one.
+    // The worker's exit code: 1 after a failed run, 0 after a successful one or with no run.
+    DWORD WaitForWorker();
 
+private:
+    void StartWorker(int run);
     static unsigned __stdcall RunWorker(void* runner);
     UINT RunSwitch();
     UINT RunRestore();
     bool BackupIcons();
-    // Adds to a backup in place the installed bitmaps it lacks, before a switch overwrites them.
-    bool CompleteBackup();
     bool SwitchIcons();
     bool RestoreIcons();
 
-    int m_nRun = 0;
-
-private:
-    void StartWorker(int run);
-
     CWorkContext& m_work;
     IRunView& m_view;
+    int m_nRun = 0;
     CUniqueHandle m_hWorker;
 };
 

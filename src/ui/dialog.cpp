@@ -26,8 +26,8 @@ CDialogBase::CDialogBase(UINT nIDTemplate, HWND hWndParent) : m_nIDTemplate(nIDT
 INT_PTR CDialogBase::DoModal() {
     HWND owner = m_hWndParent;
     if (!owner) {
-        owner = CWinAppBase::GetMainWnd();
-        if (owner == m_hWnd) owner = nullptr;
+        CDialogBase* main = CWinAppBase::GetMainWnd();
+        if (main && main != this) owner = main->GetSafeHwnd();
     }
     return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nIDTemplate), owner, DialogProc,
                            reinterpret_cast<LPARAM>(this));
@@ -115,20 +115,17 @@ INT_PTR CALLBACK CDialogBase::DialogProc(HWND hWnd, UINT message, WPARAM wParam,
     return result;
 }
 
+LONG PointFontHeight(int nPointSize, int dpi) { return -std::abs(dpi * nPointSize / 720); }
+
 HFONT CreatePointFont(int nPointSize, const char* faceName) {
     LOGFONTA font{};
     font.lfCharSet = DEFAULT_CHARSET;
     std::strncpy(font.lfFaceName, faceName, sizeof(font.lfFaceName) - 1);
-
-    // Tenths of a point to a character height in pixels of the screen; negative selects by the
-    // height of the characters rather than of the cell.
+    // Negative: selected by the height of the characters rather than of the cell. The screen's
+    // device context maps one logical unit to one pixel.
     HDC screen = GetDC(nullptr);
-    POINT pt{0, GetDeviceCaps(screen, LOGPIXELSY) * nPointSize / 720};
-    DPtoLP(screen, &pt, 1);
-    POINT origin{0, 0};
-    DPtoLP(screen, &origin, 1);
+    font.lfHeight = PointFontHeight(nPointSize, GetDeviceCaps(screen, LOGPIXELSY));
     ReleaseDC(nullptr, screen);
-    font.lfHeight = -std::abs(pt.y - origin.y);
     return CreateFontIndirectA(&font);
 }
 

@@ -45,5 +45,8 @@ private:
 
 // A font of nPointSize tenths of a point on the screen, with the default character set.
 HFONT CreatePointFont(int nPointSize, const char* faceName);
+// The character height in pixels (negative, as LOGFONT takes it) of nPointSize tenths of a
+// point at dpi dots per inch.
+LONG PointFontHeight(int nPointSize, int dpi);
 
 } // namespace tessival

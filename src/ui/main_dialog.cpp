@@ -7,6 +7,7 @@
 #include "resource.h"
 #include "runs/messages.h"
 #include "ui/about_dialog.h"
+#include "ui/message_box.h"
 
 namespace tessival {
 
@@ -43,14 +44,11 @@ INT_PTR CIconSwitchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         OnClose();
         return TRUE;
-    case WM_DESTROY:
-        if (GetMessageOwner() == m_hWnd) SetMessageOwner(nullptr);
-        break;
     case WM_APP_SET_STATUS:
-        SetDlgItemTextA(m_hWnd, IDC_STATUS_TEXT, reinterpret_cast<const char*>(lParam));
+        SetDlgItemTextA(m_hWnd, IDC_STATUS_TEXT, wParam ? LoadText(static_cast<UINT>(wParam)).c_str() : "");
         return TRUE;
-    case WM_APP_ENABLE_BUTTON:
-        EnableWindow(GetDlgItem(static_cast<int>(wParam)), lParam != 0);
+    case WM_APP_RUN_ENDED:
+        OnRunEndedMessage(wParam != 0);
         return TRUE;
     }
     return CDialogBase::OnMessage(message, wParam, lParam);
@@ -58,8 +56,6 @@ INT_PTR CIconSwitchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CIconSwitchDlg::OnInitDialog() {
     CDialogBase::OnInitDialog();
-    // Every message box of the program is owned by this window, the application's main one.
-    SetMessageOwner(m_hWnd);
     m_progress.Attach(GetDlgItem(IDC_PROGRESS));
 
     if (HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE)) {
@@ -122,14 +118,24 @@ void CIconSwitchDlg::EndUnlessRunning(INT_PTR result) {
     EndDialog(result);
 }
 
-void CIconSwitchDlg::SetStatusText(const std::string& text) {
-    SendMessageA(m_hWnd, WM_APP_SET_STATUS, 0, reinterpret_cast<LPARAM>(text.c_str()));
+void CIconSwitchDlg::OnRunEndedMessage(bool backupExists) {
+    // The worker posted this as its last act, so the wait is for its return alone.
+    m_runner.WaitForWorker();
+    EnableWindow(GetDlgItem(IDC_SWITCH_BUTTON), TRUE);
+    EnableWindow(GetDlgItem(IDC_RESTORE_BUTTON), backupExists);
 }
 
-void CIconSwitchDlg::EnableButton(int id, bool enable) {
-    SendMessageA(m_hWnd, WM_APP_ENABLE_BUTTON, static_cast<WPARAM>(id), enable ? 1 : 0);
+void CIconSwitchDlg::OnRunStarted() {
+    EnableWindow(GetDlgItem(IDC_SWITCH_BUTTON), FALSE);
+    EnableWindow(GetDlgItem(IDC_RESTORE_BUTTON), FALSE);
 }
+
+void CIconSwitchDlg::SetStatus(UINT id) { SendMessageA(m_hWnd, WM_APP_SET_STATUS, id, 0); }
 
 int CIconSwitchDlg::ShowMessage(UINT id, UINT style) { return ::tessival::ShowMessage(id, style); }
+
+void CIconSwitchDlg::OnRunEnded(bool backupExists) {
+    PostMessageA(m_hWnd, WM_APP_RUN_ENDED, backupExists ? 1 : 0, 0);
+}
 
 } // namespace tessival

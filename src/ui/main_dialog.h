@@ -17,8 +17,8 @@ namespace tessival {
 
 // Private messages by which the worker has the window's thread change the controls.
 enum : UINT {
-    WM_APP_SET_STATUS = WM_APP + 1, // lParam: const char* text
-    WM_APP_ENABLE_BUTTON,           // wParam: control ID, lParam: nonzero to enable
+    WM_APP_SET_STATUS = WM_APP + 1, // sent; wParam: text ID, 0 for none
+    WM_APP_RUN_ENDED,               // posted; wParam: nonzero when a backup exists
 };
 
 class CIconSwitchDlg : public CDialogBase, public IRunView {
@@ -28,11 +28,14 @@ public:
     explicit CIconSwitchDlg(std::string programFolder = GetProgramFolder());
     ~CIconSwitchDlg() override;
 
-    // The view of the runs. Called from the worker, each returns once the window has done it.
-    void SetStatusText(const std::string& text) override;
-    void EnableButton(int id, bool enable) override;
+    // The view of the runs. Called from the worker (OnRunStarted from the click's handler), each
+    // returns once the window has done it, but OnRunEnded, which only posts: the window's thread
+    // waits there for the worker to end.
+    void OnRunStarted() override;
+    void SetStatus(UINT id) override;
     IProgressIndicator& Progress() override { return m_progress; }
     int ShowMessage(UINT id, UINT style) override;
+    void OnRunEnded(bool backupExists) override;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -48,6 +51,9 @@ protected:
     void OnSwitchClicked() { m_runner.OnSwitchClicked(); }
     void OnRestoreClicked() { m_runner.OnRestoreClicked(); }
     void OnClose();
+    // On the window's thread: the worker has ended its run or is about to; the buttons come back
+    // once it has ended, so that a click on an enabled button always starts its run.
+    void OnRunEndedMessage(bool backupExists);
 
 private:
     // The close rule, shared by every way of ending the dialog: refused silently while a run is

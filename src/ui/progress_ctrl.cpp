@@ -50,10 +50,6 @@ void CProgressCtrl::Tick() {
     if (m_hWnd) m_nCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-int CProgressCtrl::GetPos() const {
-    return m_hWnd ? static_cast<int>(SendMessageA(m_hWnd, PBM_GETPOS, 0, 0)) : 0;
-}
-
 // Whether two positions fill the same width of the bar, as the control computes that width: its
 // client area less a pixel of frame each side (a themed bar's content is inset at least as far,
 // so its fill changes no more often than this width does).

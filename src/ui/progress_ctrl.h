@@ -26,12 +26,10 @@ public:
 
     // Binds the control, on the window's thread; calls before that go nowhere.
     void Attach(HWND hWnd);
-    HWND GetSafeHwnd() const { return m_hWnd; }
 
     void SetRange(std::uint32_t upper) override;
     void SetPos(std::uint32_t pos) override;
     void Tick() override;
-    int GetPos() const;
 
 private:
     static LRESULT CALLBACK BarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,

@@ -1,8 +1,6 @@
 // The application base: it knows the one application object and runs it from the entry.
 #include "ui/win_app.h"
 
-#include "ui/dialog.h"
-
 namespace tessival {
 
 namespace {
@@ -17,10 +15,7 @@ CWinAppBase::~CWinAppBase() {
 
 CWinAppBase* CWinAppBase::GetApp() { return g_pApp; }
 
-HWND CWinAppBase::GetMainWnd() {
-    if (!g_pApp || !g_pApp->m_pMainWnd) return nullptr;
-    return g_pApp->m_pMainWnd->GetSafeHwnd();
-}
+CDialogBase* CWinAppBase::GetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
 
 int CWinAppBase::Run() {
     CWinAppBase* app = GetApp();

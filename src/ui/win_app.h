@@ -21,8 +21,8 @@ public:
     virtual int ExitInstance() { return 0; }
 
     static CWinAppBase* GetApp();
-    // The main window's handle, or NULL while it is not shown.
-    static HWND GetMainWnd();
+    // The application's main window, or NULL when there is none.
+    static CDialogBase* GetMainWnd();
 
     // Called by WinMain: InitInstance, then ExitInstance.
     static int Run();

@@ -10,9 +10,6 @@
 
 namespace tessival::test {
 
-const char kAppTitle[] = "KELOⅡアイコン切り替え";
-const char kAboutTitle[] = "KELOⅡアイコン切り替えのﾊﾞｰｼﾞｮﾝ情報";
-
 namespace {
 
 std::string ClassName(HWND hWnd) {
@@ -60,15 +57,6 @@ std::string MessageBoxText(HWND box) {
 }
 
 } // namespace
-
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount64() > end) return false;
-        Sleep(20);
-    }
-}
 
 std::string WindowText(HWND hWnd) {
     DWORD_PTR length = 0;
@@ -138,14 +126,16 @@ HWND CProgramRun::WaitForDialog(DWORD timeoutMs) {
     return m_hDialog;
 }
 
-void CProgramRun::ClickAfterRun(int id) const {
-    WaitUntil([&] { return IsEnabled(id) || !IsRunning(); }, 30000);
-    for (int attempt = 1;; ++attempt) {
-        Click(id);
-        const bool started =
-            WaitUntil([&] { return !IsEnabled(id) || !IsRunning() || WaitForOwned(kAppTitle, 0); }, 3000);
-        if (started || attempt == 10) return;
-    }
+bool CProgramRun::WaitUntilIdle(DWORD timeoutMs) const {
+    if (!WaitUntil([&] { return IsEnabled(IDC_SWITCH_BUTTON) || !IsRunning(); }, timeoutMs)) return false;
+    Flush();
+    return IsRunning();
+}
+
+bool CProgramRun::ClickAfterRun(int id, DWORD timeoutMs) const {
+    if (!WaitUntilIdle(timeoutMs)) return false;
+    Click(id);
+    return true;
 }
 
 std::string CProgramRun::StatusText() const { return WindowText(Control(IDC_STATUS_TEXT)); }

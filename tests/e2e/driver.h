@@ -11,12 +11,10 @@
 #include <string>
 
 #include "files/handles.h"
+#include "support/clock.h"
+#include "support/texts.h"
 
 namespace tessival::test {
-
-// CP932 bytes of the captions the program shows.
-extern const char kAppTitle[];
-extern const char kAboutTitle[];
 
 // A window the dialog owns: a message box or the About box.
 struct COwnedWindow {
@@ -49,11 +47,12 @@ public:
     bool IsEnabled(int id) const { return IsWindowEnabled(Control(id)) != FALSE; }
     // Posted, so that a handler that shows a box on the window's thread does not hold us.
     void Click(int id) const { PostMessageA(Control(id), BM_CLICK, 0, 0); }
-    // Clicks a button once it is enabled, as many times as it takes to start something: the
-    // previous run's worker enables the buttons as its last step and is still alive for a moment
-    // after that, and a click in that moment is refused silently, like any click during a run.
-    // Something has started once the button is disabled or a box of the program is up.
-    void ClickAfterRun(int id) const;
+    // Waits until no run is active: the switch button is enabled (a run gives both buttons back
+    // at once as it ends), and the window has handled what was posted to it. False when that did
+    // not come within timeoutMs.
+    bool WaitUntilIdle(DWORD timeoutMs = 30000) const;
+    // WaitUntilIdle, then one click on id; false when the run before did not end in time.
+    bool ClickAfterRun(int id, DWORD timeoutMs = 30000) const;
 
     // A visible window of the program owned by the dialog, with the given caption (any when
     // empty); nothing when none came in time.
@@ -83,8 +82,6 @@ private:
     mutable int m_nMarker = 1000;
 };
 
-// Polls condition every few milliseconds until it holds or timeoutMs has passed.
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 15000);
 // A window's text, asked from the thread that owns it.
 std::string WindowText(HWND hWnd);
 

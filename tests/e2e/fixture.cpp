@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "support/layout.h"
 #include "support/test_folder.h"
 
 namespace tessival::test {
@@ -128,8 +129,6 @@ std::string BmpBytes(const std::vector<Rgb>& pixels, int size) {
 // Spelled out rather than taken from the tool's headers, so the fixture checks those names too.
 constexpr char kInstallKey[] = "SOFTWARE\\Morvane\\ORTHAVEN KELO2";
 
-std::string SizeFolder(int size) { return size == 16 ? "ICON16" : "ICON24"; }
-
 } // namespace
 
 std::string MakeIconBitmap(int picture, IconLook look, int size) {
@@ -170,15 +169,11 @@ std::string IconMapBytes(const std::vector<CMapRow>& rows) {
 
 std::string PaddedId(const std::string& newId) { return newId.size() < 5 ? "0" + newId : newId; }
 
-std::string CInstallation::OldLookFolder(int size) const {
-    return programFolder + "\\KELO\\" + SizeFolder(size);
-}
+std::string CInstallation::OldLookFolder(int size) const { return test::OldLookFolder(programFolder, size); }
 
-std::string CInstallation::InstalledFolder(int size) const { return drawingFolder + "\\" + SizeFolder(size); }
+std::string CInstallation::InstalledFolder(int size) const { return test::InstalledFolder(drawingFolder, size); }
 
-std::string CInstallation::BackupFolder(int size) const {
-    return programFolder + "\\KELO2\\v" + version + "_" + SizeFolder(size);
-}
+std::string CInstallation::BackupFolder(int size) const { return test::BackupFolder(programFolder, version, size); }
 
 void CInstallation::WriteFiles() const {
     for (int size : {16, 24}) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +20,6 @@
 
 namespace tessival::test {
 namespace {
-
-const char kText107[] = "KELO2アイコンのバックアップに失敗しました。";
-const char kText109[] = "KELOアイコンに切り替えました。";
-const char kText114[] = "KELOⅡアイコンに切り替えました。";
-const char kText118[] = "CSVファイルの読み込みに失敗しました。";
-const char kText119[] = "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -70,14 +66,12 @@ protected:
         return LookOf(m_install.BackupFolder(size) + "\\" + newId + ".bmp", size);
     }
 
-    // Asks the dialog to end until it does. A close that arrives while the worker is still on its
-    // way out after re-enabling the buttons is refused silently, like any close during a run.
-    static std::optional<DWORD> CloseUntilExit(CProgramRun& run, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            PostMessageA(run.Dialog(), message, wParam, lParam);
-            if (auto code = run.WaitForExit(500)) return code;
-        }
-        return std::nullopt;
+    // Once the run before has ended, asks the dialog to end, once; the exit code, or nothing when
+    // the program still runs 15 s later.
+    static std::optional<DWORD> CloseOnce(CProgramRun& run, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        if (!run.WaitUntilIdle()) return std::nullopt;
+        PostMessageA(run.Dialog(), message, wParam, lParam);
+        return run.WaitForExit(15000);
     }
 
     // A first switch, answered No; leaves the program idle with the backup in place.
@@ -87,8 +81,8 @@ protected:
         ASSERT_TRUE(box);
         ASSERT_EQ(box->text, kText119);
         ASSERT_TRUE(run.Answer(*box, IDNO));
-        // The worker enables the switch button first and the restore button after it.
-        ASSERT_TRUE(WaitUntil([&] { return run.IsEnabled(IDC_SWITCH_BUTTON) && run.IsEnabled(IDC_RESTORE_BUTTON); }));
+        ASSERT_TRUE(run.WaitUntilIdle()) << "waited 30 s for the buttons after the question";
+        ASSERT_TRUE(run.IsEnabled(IDC_RESTORE_BUTTON));
     }
 
     CTestFolder m_root{"e2e"};
@@ -153,7 +147,7 @@ TEST_F(ProgramTest, FirstSwitchAnsweredNoBacksUpSwitchesAndLogsTheMissingRow) {
                   "ICON24\\199.bmpファイルが存在しません\r\n");
     EXPECT_TRUE(ReadBytes(m_install.programFolder + "\\IconTable.html"));
 
-    EXPECT_EQ(CloseUntilExit(*run, WM_CLOSE), 0u);
+    EXPECT_EQ(CloseOnce(*run, WM_CLOSE), 0u);
     EXPECT_TRUE(shell.WaitForReceived(1, 1000).empty()) << "No must not open the table";
 }
 
@@ -175,7 +169,7 @@ TEST_F(ProgramTest, RestoreAfterASwitchPutsTheNewLookBackAndSaysSoTwice) {
     ASSERT_NO_FATAL_FAILURE(SwitchAnsweredNo(*run));
     ASSERT_EQ(Installed(16, "01001"), "old 0");
 
-    run->ClickAfterRun(IDC_RESTORE_BUTTON);
+    ASSERT_TRUE(run->ClickAfterRun(IDC_RESTORE_BUTTON));
     auto box = run->WaitForOwned(kAppTitle);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, kText114);
@@ -288,9 +282,54 @@ TEST_F(ProgramTest, EveryWayOfClosingIsRefusedWhileTheQuestionHoldsTheRunAndWork
         EXPECT_TRUE(IsWindow(box->hWnd)) << "the question is still waiting";
 
         ASSERT_TRUE(run->Answer(*box, IDNO));
-        ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(IDC_SWITCH_BUTTON); }));
-        EXPECT_EQ(CloseUntilExit(*run, way.message, way.wParam, way.lParam), 0u);
+        // Sent once, the moment the buttons are back: the run has ended by then.
+        ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(IDC_SWITCH_BUTTON) || !run->IsRunning(); }, 30000, 1))
+            << "waited 30 s for the buttons after the question";
+        PostMessageA(run->Dialog(), way.message, way.wParam, way.lParam);
+        EXPECT_EQ(run->WaitForExit(15000), 0u) << "one close right after the run did not end the program";
     }
+}
+
+// Each click goes out the moment its button is enabled, once: none may be refused, and the
+// buttons come back as soon as the last box of a run is answered.
+TEST_F(ProgramTest, FiftyCyclesWithEveryClickSentTheMomentItsButtonIsEnabled) {
+    auto run = Start();
+    ASSERT_NE(run->Dialog(), nullptr);
+    std::vector<double> backAfterMs, boxGoneMs;
+    const auto step = [&](int button, const char* text, int answer) {
+        ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(button) || !run->IsRunning(); }, 30000, 1))
+            << "waited 30 s for button " << button;
+        run->Click(button);
+        auto box = run->WaitForOwned(kAppTitle, 30000);
+        ASSERT_TRUE(box) << "the click on " << button << " started no run";
+        ASSERT_EQ(box->text, text);
+        const double answered = NowMs();
+        PostMessageA(box->hWnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box->hWnd, answer)));
+        double gone = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (gone == 0 && !IsWindow(box->hWnd)) gone = NowMs();
+                return run->IsEnabled(IDC_SWITCH_BUTTON) && run->IsEnabled(IDC_RESTORE_BUTTON);
+            },
+            30000, 1))
+            << "waited 30 s for both buttons after box " << text;
+        const double back = NowMs();
+        backAfterMs.push_back(back - answered);
+        boxGoneMs.push_back((gone == 0 ? back : gone) - answered);
+    };
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_NO_FATAL_FAILURE(step(IDC_SWITCH_BUTTON, kText119, IDNO));
+        ASSERT_NO_FATAL_FAILURE(step(IDC_RESTORE_BUTTON, kText114, IDOK));
+    }
+    std::sort(backAfterMs.begin(), backAfterMs.end());
+    std::sort(boxGoneMs.begin(), boxGoneMs.end());
+    std::printf("[cycles] %zu runs; after the last box was answered: the box gone after median %.1f ms, max %.1f ms; "
+                "both buttons back after median %.1f ms, max %.1f ms\n",
+                backAfterMs.size(), boxGoneMs[boxGoneMs.size() / 2], boxGoneMs.back(), backAfterMs[backAfterMs.size() / 2],
+                backAfterMs.back());
+    EXPECT_EQ(Installed(16, "01001"), "new 0") << "the last run was a restore";
+    EXPECT_EQ(CloseOnce(*run, WM_CLOSE), 0u);
 }
 
 TEST_F(ProgramTest, EnterOnTheFocusedSwitchButtonClicksIt) {

@@ -11,6 +11,7 @@
 #include "files/path_utils.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
+#include "support/layout.h"
 #include "support/test_folder.h"
 
 namespace tessival {
@@ -194,10 +195,10 @@ protected:
     CTestFolder m_root{"機能"};
     CCountingProgress m_progress;
     CWorkContext m_work{m_root.Dir(), m_progress};
-    std::string m_old16 = m_root / "KELO\\ICON16";
-    std::string m_old24 = m_root / "KELO\\ICON24";
-    std::string m_inst16 = m_root / "Drawing\\ICON16";
-    std::string m_inst24 = m_root / "Drawing\\ICON24";
+    std::string m_old16 = test::OldLookFolder(m_root.Path(), 16);
+    std::string m_old24 = test::OldLookFolder(m_root.Path(), 24);
+    std::string m_inst16 = test::InstalledFolder(m_root / "Drawing", 16);
+    std::string m_inst24 = test::InstalledFolder(m_root / "Drawing", 24);
 
     void SetUp() override {
         for (const std::string& folder : {m_old16, m_old24, m_inst16, m_inst24}) test::MakeDirs(folder);

@@ -138,6 +138,39 @@ TEST(IconMap, ParserNamesTheRefusedLine) {
     EXPECT_EQ(records.size(), 1u);
 }
 
+// Device names would open the device, not a bitmap; the separators are in the table above.
+TEST(IconMap, IdsNamingADeviceAreRefused) {
+    const struct {
+        std::string oldId;
+        std::string newId; // as written in the map, before padding
+        bool taken;
+    } cases[] = {
+        // Devices, whatever the case, with an extension or spaces before it.
+        {"NUL", "1234", false},
+        {"con", "1234", false},
+        {"Aux", "1234", false},
+        {"COM1", "1234", false},
+        {"LPT9", "1234", false},
+        {"CONOUT$", "1234", false},
+        {"101", "NUL.a", false},
+        {"101", "com1 .x", false},
+        {"prn  .bmp", "1234", false},
+        // Not devices: longer names, a padded new ID (NUL becomes 0NUL), full-width letters.
+        {"NULL", "1234", true},
+        {"CONSOLE", "1234", true},
+        {"COM10", "1234", true},
+        {"101", "NUL", true},
+        {"ＣＯＮ", "1234", true},
+        {"NUL表", "1234", true},
+    };
+    for (const auto& c : cases) {
+        CRecordList records;
+        const std::string map = "header\r\n" + c.oldId + ",a," + c.newId + ",b\r\n";
+        EXPECT_EQ(ParseIconMap(map, records, Cp932LeadBytes()), c.taken) << c.oldId << " / " << c.newId;
+        EXPECT_EQ(records.size(), c.taken ? 1u : 0u) << c.oldId << " / " << c.newId;
+    }
+}
+
 TEST_F(MapFile, UnreadableFileLeavesTheRecords) {
     test::WriteBytes(m_map, "h\n1,a,2,b\n");
     ASSERT_TRUE(m_work.LoadIconMap());

@@ -56,14 +56,14 @@ TEST(SwitchFiles, BackupMapTableAndLogTogether) {
     }
     WriteBytes(program / "IconIDMap.csv", "old,name,new,name\r\n101,円,1234,円弧\r\n102,線,5555,直線\r\n");
 
-    // Backup, as the switch takes it when there is none yet.
+    // The backup as the switch takes it: staged, then renamed into place, over the full count.
     EXPECT_FALSE(BackupExists(backup));
-    EXPECT_EQ(work.CopyFolder(installed.m_strIcon16Folder, "") + work.CopyFolder(installed.m_strIcon24Folder, ""), 4);
-    test::MakeDirs(backup.m_strIcon16Folder);
-    test::MakeDirs(backup.m_strIcon24Folder);
-    EXPECT_EQ(work.CopyFolder(installed.m_strIcon16Folder, backup.m_strIcon16Folder), 0);
-    EXPECT_EQ(work.CopyFolder(installed.m_strIcon24Folder, backup.m_strIcon24Folder), 0);
+    ASSERT_TRUE(work.TakeBackup());
     EXPECT_TRUE(BackupExists(backup));
+    EXPECT_EQ(progress.m_nRange, 4u);
+    EXPECT_EQ(test::ListFiles(backup.m_strIcon16Folder), (std::vector<std::string>{"01234.bmp", "05555.bmp"}));
+    EXPECT_EQ(ReadBytes(backup.m_strIcon24Folder + "\\05555.bmp"), MakeBmp('5' + 24, 24));
+    EXPECT_FALSE(PathExists(backup.m_strIcon16Folder + ".partial"));
 
     work.m_runLines.clear();
     ASSERT_TRUE(work.LoadIconMap());

@@ -10,20 +10,8 @@
 
 namespace tessival::test {
 
-const char kText107[] = "KELO2アイコンのバックアップに失敗しました。";
-const char kText108[] = "KELOアイコンへの切り替えに失敗しました。";
-const char kText109[] = "KELOアイコンに切り替えました。";
-const char kText110[] = "KELO2アイコンのバックアップ処理をしています。";
-const char kText111[] = "KELOアイコンに切り替えています。";
-const char kText112[] = "KELOⅡアイコンへの切り替えに失敗しました。";
-const char kText113[] = "KELOⅡアイコンに切り替えています。";
-const char kText114[] = "KELOⅡアイコンに切り替えました。";
-const char kText118[] = "CSVファイルの読み込みに失敗しました。";
-const char kText119[] = "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
-
 namespace {
 
-const char* SizeName(int index) { return index == 0 ? "ICON16" : "ICON24"; }
 int PixelSize(int index) { return index == 0 ? 16 : 24; }
 
 // Names with characters whose trail byte is 0x5C (表, ソ, 能), as real command names have.
@@ -80,16 +68,12 @@ CToolSetup::CToolSetup(const CSetupOptions& options) {
 
 CToolSetup::~CToolSetup() = default;
 
-std::string CToolSetup::OldLookFolder(int size) const {
-    return m_strProgramFolder + "\\KELO\\" + SizeName(size == 16 ? 0 : 1);
-}
+std::string CToolSetup::OldLookFolder(int size) const { return test::OldLookFolder(m_strProgramFolder, size); }
 
-std::string CToolSetup::InstalledFolder(int size) const {
-    return m_strDrawingFolder + "\\" + SizeName(size == 16 ? 0 : 1);
-}
+std::string CToolSetup::InstalledFolder(int size) const { return test::InstalledFolder(m_strDrawingFolder, size); }
 
 std::string CToolSetup::BackupFolder(int size) const {
-    return m_strProgramFolder + "\\KELO2\\v" + m_strVersion + "_" + SizeName(size == 16 ? 0 : 1);
+    return test::BackupFolder(m_strProgramFolder, m_strVersion, size);
 }
 
 bool CToolSetup::BackupExists() const {
@@ -107,7 +91,7 @@ std::vector<std::string> CToolSetup::LostOriginals() const {
         for (const auto& [name, bytes] : m_originals[s]) {
             if (ReadBytes(InstalledFolder(PixelSize(s)) + "\\" + name) == bytes) continue;
             if (backup && ReadBytes(BackupFolder(PixelSize(s)) + "\\" + name) == bytes) continue;
-            lost.push_back(std::string(SizeName(s)) + "\\" + name);
+            lost.push_back(SizeFolderName(PixelSize(s)) + "\\" + name);
         }
     }
     return lost;
@@ -118,7 +102,7 @@ std::vector<std::string> CToolSetup::NotRestored() const {
     for (int s = 0; s < 2; ++s) {
         for (const auto& [name, bytes] : m_originals[s]) {
             if (ReadBytes(InstalledFolder(PixelSize(s)) + "\\" + name) != bytes)
-                differ.push_back(std::string(SizeName(s)) + "\\" + name);
+                differ.push_back(SizeFolderName(PixelSize(s)) + "\\" + name);
         }
     }
     return differ;
@@ -147,22 +131,19 @@ CTool::CTool(const CToolSetup& setup) : m_run(std::make_unique<CProgramRun>(setu
 }
 
 std::string CTool::RunToEnd(int buttonId, DWORD timeoutMs) {
-    m_run->ClickAfterRun(buttonId);
+    if (!m_run->ClickAfterRun(buttonId)) return "(the run before did not end)";
     auto box = m_run->WaitForOwned(kAppTitle, timeoutMs);
     if (!box) return {};
     if (!m_run->Answer(*box, box->hasYes ? IDNO : IDOK)) return box->text;
-    WaitUntil([&] { return m_run->IsEnabled(IDC_SWITCH_BUTTON) || !m_run->IsRunning(); }, 30000);
+    if (!m_run->WaitUntilIdle()) return "(the buttons did not come back after " + box->text + ")";
     return box->text;
 }
 
 bool CTool::Close() {
-    // A close that arrives while the worker is on its way out is refused like any close during
-    // a run, so ask again until the program ends.
-    for (int attempt = 0; attempt < 60; ++attempt) {
-        PostMessageA(m_run->Dialog(), WM_CLOSE, 0, 0);
-        if (auto code = m_run->WaitForExit(500)) return *code == 0;
-    }
-    return false;
+    if (!m_run->WaitUntilIdle()) return false;
+    PostMessageA(m_run->Dialog(), WM_CLOSE, 0, 0);
+    const auto code = m_run->WaitForExit(30000);
+    return code && *code == 0;
 }
 
 void CTool::Kill() {
@@ -171,26 +152,6 @@ void CTool::Kill() {
     TerminateProcess(process, 3);
     WaitForSingleObject(process, 30000);
     CloseHandle(process);
-}
-
-double NowMs() {
-    static const double perMs = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / perMs;
-}
-
-void SleepUntilMs(double deadline) {
-    for (;;) {
-        const double left = deadline - NowMs();
-        if (left <= 0) return;
-        if (left > 3) Sleep(static_cast<DWORD>(left - 2));
-        else std::this_thread::yield();
-    }
 }
 
 namespace {

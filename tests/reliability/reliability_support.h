@@ -14,23 +14,12 @@
 #include <vector>
 
 #include "e2e/driver.h"
+#include "support/layout.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
 
 namespace tessival::test {
-
-// CP932 bytes of the texts the program shows.
-extern const char kText107[];
-extern const char kText108[];
-extern const char kText109[];
-extern const char kText110[];
-extern const char kText111[];
-extern const char kText112[];
-extern const char kText113[];
-extern const char kText114[];
-extern const char kText118[];
-extern const char kText119[];
 
 // Plain files of a folder: name -> bytes.
 using CFolderBytes = std::map<std::string, std::string>;
@@ -103,11 +92,6 @@ public:
 private:
     std::unique_ptr<CProgramRun> m_run;
 };
-
-// Milliseconds since an arbitrary start, with sub-millisecond resolution.
-double NowMs();
-// Sleeps until NowMs() reaches deadline, spinning for the last stretch so short waits are exact.
-void SleepUntilMs(double deadline);
 
 // ---- listings of whole trees ----
 

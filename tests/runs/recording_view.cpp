@@ -6,15 +6,6 @@
 
 namespace tessival::test {
 
-namespace {
-std::string StatusName(const std::string& text) {
-    if (text.empty()) return "empty";
-    for (UINT id : {IDS_SWITCH_DONE, IDS_BACKUP_RUNNING, IDS_SWITCH_RUNNING, IDS_RESTORE_RUNNING, IDS_RESTORE_DONE})
-        if (LoadText(id) == text) return std::to_string(id);
-    return "'" + text + "'";
-}
-} // namespace
-
 void CRecordingView::Record(std::string event) { m_events.push_back(std::move(event)); }
 
 std::vector<std::string> CRecordingView::Events() const {
@@ -54,15 +45,23 @@ void CRecordingView::Answer(std::deque<int> answers) {
     m_answers = std::move(answers);
 }
 
-void CRecordingView::SetStatusText(const std::string& text) {
+void CRecordingView::OnRunStarted() {
     std::lock_guard lock(m_mutex);
-    Record("status " + StatusName(text));
+    m_bSwitchEnabled = m_bRestoreEnabled = false;
+    Record("run started");
 }
 
-void CRecordingView::EnableButton(int id, bool enable) {
+void CRecordingView::SetStatus(UINT id) {
     std::lock_guard lock(m_mutex);
-    (id == IDC_SWITCH_BUTTON ? m_bSwitchEnabled : m_bRestoreEnabled) = enable;
-    Record("enable " + std::to_string(id) + " " + (enable ? "1" : "0"));
+    // A text the catalogue does not hold would show as an empty line: record it as such.
+    Record("status " + (id == 0 ? std::string("empty") : LoadText(id).empty() ? "missing " + std::to_string(id) : std::to_string(id)));
+}
+
+void CRecordingView::OnRunEnded(bool backupExists) {
+    std::lock_guard lock(m_mutex);
+    m_bSwitchEnabled = true;
+    m_bRestoreEnabled = backupExists;
+    Record(std::string("run ended, backup ") + (backupExists ? "1" : "0"));
 }
 
 int CRecordingView::ShowMessage(UINT id, UINT style) {

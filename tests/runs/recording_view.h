@@ -15,8 +15,9 @@ namespace tessival::test {
 
 class CRecordingView : public IRunView, public IProgressIndicator {
 public:
-    // Events read "status 110" (or "status empty"), "enable 1001 0", "range 80", "pos 0",
-    // "box 119 36 buttons 00" (the style, then the two buttons' states while the box is up).
+    // Events read "run started", "status 110" (or "status empty"), "range 80", "pos 0",
+    // "box 119 36 buttons 00" (the style, then the two buttons' states while the box is up),
+    // "run ended, backup 1".
     std::vector<std::string> Events() const;
     // Only the status and box events: the story a user reads.
     std::vector<std::string> Story() const;
@@ -32,10 +33,11 @@ public:
     // Called on the run's thread while a box is up, before it is answered.
     std::function<void(UINT id)> m_onBox;
 
-    void SetStatusText(const std::string& text) override;
-    void EnableButton(int id, bool enable) override;
+    void OnRunStarted() override;
+    void SetStatus(UINT id) override;
     IProgressIndicator& Progress() override { return *this; }
     int ShowMessage(UINT id, UINT style) override;
+    void OnRunEnded(bool backupExists) override;
     void SetRange(std::uint32_t upper) override;
     void SetPos(std::uint32_t pos) override;
     void Tick() override;

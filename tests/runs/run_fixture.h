@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/layout.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"
 
@@ -22,9 +23,9 @@ public:
 
     std::string ProgramDir() const { return m_program.Dir(); }
     std::string Drawing() const { return m_install / "Drawing"; }
-    std::string Installed(int size) const { return Drawing() + "\\ICON" + std::to_string(size); }
-    std::string OldLook(int size) const { return m_program / ("KELO\\ICON" + std::to_string(size)); }
-    std::string Backup(int size) const { return m_program / ("KELO2\\v5.0_ICON" + std::to_string(size)); }
+    std::string Installed(int size) const { return InstalledFolder(Drawing(), size); }
+    std::string OldLook(int size) const { return OldLookFolder(m_program.Path(), size); }
+    std::string Backup(int size) const { return BackupFolder(m_program.Path(), "5.0", size); }
 
     // A map row and the bitmaps it names. newId is written as given (unpadded ids are padded
     // by the reader, and the installed file is created under the padded name).

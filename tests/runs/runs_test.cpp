@@ -14,7 +14,9 @@
 #include "run_fixture.h"
 #include "runs/messages.h"
 #include "runs/runs.h"
+#include "support/clock.h"
 #include "support/shell_association.h"
+#include "support/texts.h"
 
 namespace tessival {
 namespace {
@@ -46,13 +48,12 @@ struct CSession {
     explicit CSession(const CRunFixture& fx) : work(fx.ProgramDir(), view), runner(work, view) {
         work.LocateSets();
     }
+    // The worker's exit code, or 999 when the click started no run.
     DWORD Click(void (CRunner::*handler)()) {
         view.Clear();
         (runner.*handler)();
-        runner.WaitForWorker();
-        DWORD code = 999;
-        if (runner.WorkerHandle()) GetExitCodeThread(runner.WorkerHandle(), &code);
-        return code;
+        if (!runner.IsRunActive()) return 999;
+        return runner.WaitForWorker();
     }
     DWORD Switch() { return Click(&CRunner::OnSwitchClicked); }
     DWORD Restore() { return Click(&CRunner::OnRestoreClicked); }
@@ -85,18 +86,12 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         UINT id;
         const char* text;
     } cases[] = {
-        {IDS_ABOUTBOX, "KELOⅡアイコン切り替え のﾊﾞｰｼﾞｮﾝ情報(&A)..."},
-        {IDS_APP_TITLE, "KELOⅡアイコン切り替え"},
-        {IDS_BACKUP_FAILED, "KELO2アイコンのバックアップに失敗しました。"},
-        {IDS_SWITCH_FAILED, "KELOアイコンへの切り替えに失敗しました。"},
-        {IDS_SWITCH_DONE, "KELOアイコンに切り替えました。"},
-        {IDS_BACKUP_RUNNING, "KELO2アイコンのバックアップ処理をしています。"},
-        {IDS_SWITCH_RUNNING, "KELOアイコンに切り替えています。"},
-        {IDS_RESTORE_FAILED, "KELOⅡアイコンへの切り替えに失敗しました。"},
-        {IDS_RESTORE_RUNNING, "KELOⅡアイコンに切り替えています。"},
-        {IDS_RESTORE_DONE, "KELOⅡアイコンに切り替えました。"},
-        {IDS_MAP_READ_FAILED, "CSVファイルの読み込みに失敗しました。"},
-        {IDS_SWITCH_DONE_ASK_TABLE, "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？"},
+        {IDS_ABOUTBOX, test::kText101},       {IDS_APP_TITLE, test::kAppTitle},
+        {IDS_BACKUP_FAILED, test::kText107},  {IDS_SWITCH_FAILED, test::kText108},
+        {IDS_SWITCH_DONE, test::kText109},    {IDS_BACKUP_RUNNING, test::kText110},
+        {IDS_SWITCH_RUNNING, test::kText111}, {IDS_RESTORE_FAILED, test::kText112},
+        {IDS_RESTORE_RUNNING, test::kText113}, {IDS_RESTORE_DONE, test::kText114},
+        {IDS_MAP_READ_FAILED, test::kText118}, {IDS_SWITCH_DONE_ASK_TABLE, test::kText119},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
     // The literals above are Shift-JIS because of the compiler's execution charset; pin the bytes.
@@ -120,8 +115,8 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
         EXPECT_EQ(s.Switch(), 0u);
         EXPECT_EQ(s.view.Story(), (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00"}));
         const auto events = s.view.Events();
-        EXPECT_EQ(Story(events.begin(), events.begin() + 2), (Story{"enable 1000 0", "enable 1001 0"}));
-        EXPECT_EQ(Story(events.end() - 2, events.end()), (Story{"enable 1000 1", "enable 1001 1"}));
+        EXPECT_EQ(events.front(), "run started");
+        EXPECT_EQ(events.back(), "run ended, backup 1");
         // Backup: 4 + 3 files; switch: 2 x 3 rows. Every phase ends at 0.
         EXPECT_EQ(Filter(events, {"range", "pos"}),
                   (Story{"range 7", "pos 0", "pos 0", "range 6", "pos 0", "pos 0"}));
@@ -156,6 +151,13 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
     EXPECT_TRUE(s.view.ButtonEnabled(IDC_RESTORE_BUTTON));
 }
 
+// An installed bitmap after a failed run: the old look of oldId, or its original when null.
+struct CInstalledBitmap {
+    int size;
+    const char* newId;
+    const char* oldId;
+};
+
 TEST(Runs, FailedRuns) {
     struct Case {
         const char* name;
@@ -165,21 +167,26 @@ TEST(Runs, FailedRuns) {
         const char* heldId;
         bool restore;        // the run: restore, else switch
         Story story;
-        bool restoreEnabled;
+        bool backupAfter;    // BackupExists after the run, and so the restore button
+        bool tableAfter;     // IconTable.html exists after the run
         std::function<std::string(const CRunFixture&)> logLine;
+        std::vector<CInstalledBitmap> installed;
     };
     const Case cases[] = {
         {"backup fails", false, false, 16, "23456", false,
-         {"status 110", "status empty", "box 107 16 buttons 00"}, false,
+         {"status 110", "status empty", "box 107 16 buttons 00"}, false, false,
          [](const CRunFixture& fx) {
              return fx.Installed(16) + "\\23456.bmp -> " + fx.Backup(16) + ".partial\\23456.bmp";
-         }},
+         },
+         {{16, "01234", nullptr}, {16, "23456", nullptr}, {24, "01234", nullptr}, {24, "23456", nullptr}}},
         {"switch fails", true, false, 16, "01234", false,
-         {"status 111", "status empty", "box 108 16 buttons 00"}, true,
-         [](const CRunFixture& fx) { return fx.OldLook(16) + "\\101.bmp -> " + fx.Installed(16) + "\\01234.bmp"; }},
+         {"status 111", "status empty", "box 108 16 buttons 00"}, true, false,
+         [](const CRunFixture& fx) { return fx.OldLook(16) + "\\101.bmp -> " + fx.Installed(16) + "\\01234.bmp"; },
+         {{16, "01234", nullptr}, {16, "23456", "102"}, {24, "01234", "101"}, {24, "23456", "102"}}},
         {"restore fails", true, true, 24, "23456", true,
-         {"status 113", "status empty", "box 112 16 buttons 00"}, true,
-         [](const CRunFixture& fx) { return fx.Backup(24) + "\\23456.bmp -> " + fx.Installed(24) + "\\23456.bmp"; }},
+         {"status 113", "status empty", "box 112 16 buttons 00"}, true, true,
+         [](const CRunFixture& fx) { return fx.Backup(24) + "\\23456.bmp -> " + fx.Installed(24) + "\\23456.bmp"; },
+         {{16, "01234", nullptr}, {16, "23456", nullptr}, {24, "01234", nullptr}, {24, "23456", "102"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +194,6 @@ TEST(Runs, FailedRuns) {
         fx.AddRow("101", "円", "1234", "円弧");
         fx.AddRow("102", "線", "23456", "直線");
         fx.WriteMap();
-        const auto original16 = CRunFixture::Snapshot(fx.Installed(16));
         if (c.backupFirst) {
             CopyTree(fx.Installed(16), fx.Backup(16));
             CopyTree(fx.Installed(24), fx.Backup(24));
@@ -205,27 +211,34 @@ TEST(Runs, FailedRuns) {
         EXPECT_EQ(code, 1u);
         EXPECT_EQ(s.view.Story(), c.story);
         EXPECT_TRUE(s.view.ButtonEnabled(IDC_SWITCH_BUTTON));
-        EXPECT_EQ(s.view.ButtonEnabled(IDC_RESTORE_BUTTON), c.restoreEnabled);
+        EXPECT_EQ(s.view.ButtonEnabled(IDC_RESTORE_BUTTON), c.backupAfter);
+        EXPECT_EQ(BackupExists(s.work.m_backupSet), c.backupAfter);
+        EXPECT_FALSE(PathExists(fx.Backup(16) + ".partial"));
         EXPECT_EQ(s.Log(), c.logLine(fx) + "\r\n") << "a failed run logs the copies that failed";
-
-        if (std::string(c.name) == "backup fails") {
-            EXPECT_FALSE(BackupExists(s.work.m_backupSet));
-            EXPECT_FALSE(PathExists(fx.Backup(16) + ".partial"));
-            EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(16)), original16) << "nothing switched";
-            // Once the file is free again, the next switch takes the whole backup.
-            EXPECT_EQ(s.Switch(), 0u);
-            EXPECT_EQ(s.view.Story().front(), "status 110");
-            EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), original16);
-        } else if (std::string(c.name) == "switch fails") {
-            EXPECT_EQ(Bmp(fx.Installed(16), "01234"), CRunFixture::NewLookBmp("01234", 16));
-            EXPECT_EQ(Bmp(fx.Installed(16), "23456"), CRunFixture::OldLookBmp("102", 16));
-            EXPECT_EQ(Bmp(fx.Installed(24), "01234"), CRunFixture::OldLookBmp("101", 24));
-            EXPECT_FALSE(test::ReadBytes(fx.m_program / "IconTable.html").has_value()) << "no table";
-        } else {
-            EXPECT_EQ(Bmp(fx.Installed(24), "01234"), CRunFixture::NewLookBmp("01234", 24));
-            EXPECT_EQ(Bmp(fx.Installed(24), "23456"), CRunFixture::OldLookBmp("102", 24));
+        EXPECT_EQ(test::ReadBytes(fx.m_program / "IconTable.html").has_value(), c.tableAfter);
+        for (const auto& b : c.installed) {
+            EXPECT_EQ(Bmp(fx.Installed(b.size), b.newId),
+                      b.oldId ? CRunFixture::OldLookBmp(b.oldId, b.size) : CRunFixture::NewLookBmp(b.newId, b.size))
+                << b.size << " " << b.newId;
         }
     }
+}
+
+TEST(Runs, ABackupThatFailedIsTakenWholeByTheNextSwitch) {
+    CRunFixture fx;
+    fx.AddRow("101", "円", "1234", "円弧");
+    fx.AddRow("102", "線", "23456", "直線");
+    fx.WriteMap();
+    const auto original16 = CRunFixture::Snapshot(fx.Installed(16));
+    CSession s(fx);
+    {
+        CHeldFile held(fx.Installed(24) + "\\01234.bmp");
+        ASSERT_EQ(s.Switch(), 1u);
+    }
+    EXPECT_EQ(s.Switch(), 0u);
+    EXPECT_EQ(s.view.Story().front(), "status 110");
+    EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), original16);
+    EXPECT_EQ(Bmp(fx.Backup(24), "01234"), CRunFixture::NewLookBmp("01234", 24));
 }
 
 TEST(Runs, OnlyYesOpensTheTable) {
@@ -265,9 +278,8 @@ TEST(Runs, MissingInstalledFoldersWithNoBackup) {
 TEST(Runs, UnreadableMapStartsNoRun) {
     CRunFixture fx; // no map written
     CSession s(fx);
-    s.runner.OnSwitchClicked();
-    EXPECT_EQ(s.runner.WorkerHandle(), nullptr);
-    EXPECT_EQ(s.view.Story(), (Story{"box 118 16 buttons 10"}));
+    EXPECT_EQ(s.Switch(), 999u) << "no run started";
+    EXPECT_EQ(s.view.Events(), (Story{"box 118 16 buttons 10"}));
 }
 
 TEST(Runs, ClicksDuringARunStartNothing) {
@@ -281,21 +293,30 @@ TEST(Runs, ClicksDuringARunStartNothing) {
     };
     s.runner.OnSwitchClicked();
     gate.WaitUntilReached();
-    HANDLE worker = s.runner.WorkerHandle();
     ASSERT_TRUE(s.runner.IsRunActive());
 
     // A map that can no longer be read: if a click read it, a box 118 would show.
     test::WriteBytes(fx.m_program / "IconIDMap.csv", "header\r\nshort,row\r\n");
     s.runner.OnSwitchClicked();
     s.runner.OnRestoreClicked();
-    EXPECT_EQ(s.runner.WorkerHandle(), worker);
-    EXPECT_EQ(s.runner.m_nRun, RUN_SWITCH);
     EXPECT_EQ(s.work.m_records.size(), 1u);
 
     gate.Open();
-    s.runner.WaitForWorker();
+    // The run stays active after its last event until the window's side has seen it end.
+    ASSERT_TRUE(test::WaitUntil([&] { return s.view.Events().back() == "run ended, backup 1"; }, 30000))
+        << "waited 30 s for the worker's last event";
+    EXPECT_TRUE(s.runner.IsRunActive());
+    s.runner.OnRestoreClicked();
+    EXPECT_EQ(s.runner.WaitForWorker(), 0u);
     EXPECT_FALSE(s.runner.IsRunActive());
-    EXPECT_EQ(s.view.Story(), (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00"}));
+    EXPECT_EQ(s.view.Events().front(), "run started");
+    EXPECT_EQ(s.view.Story(), (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00"}))
+        << "one switch and nothing else";
+    EXPECT_EQ(s.runner.WaitForWorker(), 0u) << "no second run was started";
+
+    // Once ended, the next click starts its run at once.
+    EXPECT_EQ(s.Restore(), 0u);
+    EXPECT_EQ(s.view.Story(), (Story{"status 113", "status 114", "box 114 64 buttons 00"}));
 }
 
 TEST(Runs, LargeMapSetsTheFullProgressRange) {

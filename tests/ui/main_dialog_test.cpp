@@ -8,17 +8,46 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "resource.h"
 #include "runs/messages.h"
+#include "support/clock.h"
 #include "support/test_folder.h"
+#include "support/texts.h"
 #include "ui/main_dialog.h"
+#include "ui/win_app.h"
 
 namespace tessival::test {
 namespace {
+
+// The application object of this process, as the program has one: it names the main window.
+class CTestApp : public CWinAppBase {
+public:
+    BOOL InitInstance() override { return FALSE; }
+};
+
+BOOL CALLBACK FindMessageBoxProc(HWND hWnd, LPARAM lParam) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hWnd, &pid);
+    char caption[128] = {};
+    GetWindowTextA(hWnd, caption, sizeof caption);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(hWnd) || std::string(caption) != kAppTitle ||
+        !GetDlgItem(hWnd, IDOK))
+        return TRUE;
+    *reinterpret_cast<HWND*>(lParam) = hWnd;
+    return FALSE;
+}
+
+// A visible message box of this process with the program's caption, or NULL.
+HWND FindMessageBox() {
+    HWND found = nullptr;
+    EnumWindows(FindMessageBoxProc, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 class MainDialogTest : public ::testing::Test {
 protected:
@@ -65,6 +94,8 @@ TEST_F(MainDialogTest, InitialisationSetsMenuIconsButtonFontAndControls) {
     LOGFONTA font{};
     bool switchEnabled = false, restoreEnabled = true;
     HWND owner = nullptr;
+    CTestApp app;
+    app.m_pMainWnd = dlg.get();
 
     const INT_PTR result = RunWith(*dlg, [&](HWND hWnd) {
         seen = hWnd;
@@ -86,7 +117,15 @@ TEST_F(MainDialogTest, InitialisationSetsMenuIconsButtonFontAndControls) {
         char text[64] = "(unread)";
         GetDlgItemTextA(hWnd, IDC_STATUS_TEXT, text, sizeof text);
         status = text;
-        owner = GetMessageOwner();
+        // A box of the runs, shown from another thread as the worker shows it.
+        std::thread worker([&] { static_cast<IRunView&>(*dlg).ShowMessage(IDS_RESTORE_DONE, MB_ICONASTERISK); });
+        HWND box = nullptr;
+        WaitUntil([&] { return (box = FindMessageBox()) != nullptr; }, 10000);
+        if (box) {
+            owner = GetWindow(box, GW_OWNER);
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+        worker.join();
     });
 
     EXPECT_EQ(result, IDCANCEL);
@@ -109,8 +148,11 @@ TEST_F(MainDialogTest, InitialisationSetsMenuIconsButtonFontAndControls) {
     EXPECT_NE(statusFont, switchFont);
     EXPECT_STREQ(font.lfFaceName, "ＭＳ Ｐゴシック");
     HDC screen = GetDC(nullptr);
-    EXPECT_EQ(font.lfHeight, -(GetDeviceCaps(screen, LOGPIXELSY) * 150 / 720));
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
+    const std::map<int, LONG> kHeightAt = {{96, -20}, {120, -25}, {144, -30}, {192, -40}};
+    ASSERT_TRUE(kHeightAt.count(dpi)) << "the screen runs at " << dpi << " DPI";
+    EXPECT_EQ(font.lfHeight, kHeightAt.at(dpi));
     EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
     // The dialog owns the font: it outlives the window and goes with the dialog.
     EXPECT_EQ(GetObjectType(switchFont), static_cast<DWORD>(OBJ_FONT));
@@ -121,27 +163,36 @@ TEST_F(MainDialogTest, InitialisationSetsMenuIconsButtonFontAndControls) {
     EXPECT_FALSE(restoreEnabled) << "no backup in a fresh program folder";
     EXPECT_EQ(status, "");
     EXPECT_EQ(owner, seen) << "message boxes are owned by the dialog";
-    EXPECT_EQ(GetMessageOwner(), nullptr) << "and by nothing once it is gone";
     EXPECT_TRUE(GetFileAttributesA((m_folder / "KELO2").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 TEST_F(MainDialogTest, ViewCallsFromAnotherThreadAreDoneWhenTheyReturn) {
     CIconSwitchDlg dlg(m_folder.Dir());
     std::string status;
-    bool switchEnabled = true, restoreEnabled = false;
+    bool switchEnabled = true, restoreEnabled = true, backAgain = false;
+    std::string emptied = "(unread)";
     LRESULT upper = 0, pos = 0;
 
     RunWith(dlg, [&](HWND hWnd) {
         IRunView& view = dlg;
-        view.SetStatusText("KELOアイコンに切り替えています。");
-        char text[128] = {};
-        GetDlgItemTextA(hWnd, IDC_STATUS_TEXT, text, sizeof text);
-        status = text;
+        const auto statusText = [&] {
+            char text[128] = {};
+            GetDlgItemTextA(hWnd, IDC_STATUS_TEXT, text, sizeof text);
+            return std::string(text);
+        };
+        view.SetStatus(IDS_SWITCH_RUNNING);
+        status = statusText();
+        view.SetStatus(0);
+        emptied = statusText();
 
-        view.EnableButton(IDC_SWITCH_BUTTON, false);
+        view.OnRunStarted();
         switchEnabled = IsWindowEnabled(GetDlgItem(hWnd, IDC_SWITCH_BUTTON));
-        view.EnableButton(IDC_RESTORE_BUTTON, true);
         restoreEnabled = IsWindowEnabled(GetDlgItem(hWnd, IDC_RESTORE_BUTTON));
+        // Posted: the buttons come back once the window's thread has handled it.
+        view.OnRunEnded(true);
+        backAgain = WaitUntil([&] {
+            return IsWindowEnabled(GetDlgItem(hWnd, IDC_SWITCH_BUTTON)) && IsWindowEnabled(GetDlgItem(hWnd, IDC_RESTORE_BUTTON));
+        }, 10000);
 
         // The full count, not its low 16 bits (80 000 would otherwise become 14 464).
         view.Progress().SetRange(80000);
@@ -153,9 +204,11 @@ TEST_F(MainDialogTest, ViewCallsFromAnotherThreadAreDoneWhenTheyReturn) {
         pos = SendMessageA(bar, PBM_GETPOS, 0, 0);
     });
 
-    EXPECT_EQ(status, "KELOアイコンに切り替えています。");
+    EXPECT_EQ(status, kText111);
+    EXPECT_EQ(emptied, "");
     EXPECT_FALSE(switchEnabled);
-    EXPECT_TRUE(restoreEnabled);
+    EXPECT_FALSE(restoreEnabled);
+    EXPECT_TRUE(backAgain) << "waited 10 s for both buttons after the run ended with a backup";
     EXPECT_EQ(upper, 80000);
     EXPECT_EQ(pos, 7);
 }

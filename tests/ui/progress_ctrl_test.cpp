@@ -13,17 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/clock.h"
 #include "ui/progress_ctrl.h"
 
 namespace tessival::test {
 namespace {
-
-double NowMs() {
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
-}
 
 // Every position the control itself is given, with its time. Installed below the indicator's own
 // subclass, so it sees what reaches the control, not what the worker asked for.

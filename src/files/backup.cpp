@@ -1,0 +1,91 @@
+// Taking and completing the backup of the installed bitmaps, staged and renamed into place.
+#include "files/backup.h"
+
+#include <windows.h>
+
+#include "files/file_find.h"
+#include "files/path_utils.h"
+#include "files/work_context.h"
+
+namespace tessival {
+
+void RemoveFileFolder(const std::string& folder) {
+    CFileEnumerator files(folder);
+    for (std::string name; files.Next(name);) {
+        const std::string path = files.Folder() + name;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+    RemoveDirectoryA(StripTrailingSeparator(folder).c_str());
+}
+
+namespace {
+
+// An empty staged folder for backupFolder, after whatever an interrupted run left there.
+void StartStaging(const std::string& backupFolder) {
+    const std::string staged = StagedFolder(backupFolder);
+    if (PathExists(staged)) RemoveFileFolder(staged);
+    CreateDirectoryA(staged.c_str(), nullptr);
+}
+
+} // namespace
+
+bool CWorkContext::TakeBackup() {
+    // A size whose backup folder is already in place keeps it untouched: it is complete (only
+    // complete folders are renamed into place), and the installed bitmaps may be switched since.
+    const CSizeFolders sizes = SizeFolders(m_installedSet, m_backupSet);
+    bool pending[2] = {};
+    std::uint32_t total = 0;
+    for (int i = 0; i < 2; ++i) {
+        pending[i] = !PathExists(sizes[i].m_strTo);
+        if (pending[i]) total += CopyFolder(sizes[i].m_strFrom, std::string());
+    }
+    m_progress.SetRange(total);
+    m_progress.SetPos(0);
+
+    for (int i = 0; i < 2; ++i)
+        if (pending[i]) StartStaging(sizes[i].m_strTo);
+    bool ok = true;
+    // Both sizes are copied, whatever the first gave.
+    for (int i = 0; i < 2; ++i)
+        if (pending[i] && CopyFolder(sizes[i].m_strFrom, StagedFolder(sizes[i].m_strTo)) < 0) ok = false;
+    for (int i = 0; i < 2 && ok; ++i)
+        if (pending[i] && !MoveFileA(StagedFolder(sizes[i].m_strTo).c_str(), sizes[i].m_strTo.c_str())) ok = false;
+    if (!ok) {
+        for (int i = 0; i < 2; ++i)
+            if (pending[i] && PathExists(StagedFolder(sizes[i].m_strTo))) RemoveFileFolder(StagedFolder(sizes[i].m_strTo));
+    }
+    m_progress.SetPos(0);
+    return ok;
+}
+
+// An installed bitmap that the backup lacks was added after the backup was taken, or was there
+// when the backup found the installed folders missing. The tool has never switched it, so it is
+// an original, and the switch would overwrite it with no copy kept: it goes into the backup
+// first. Each copy goes through the staged folder and is renamed into place, so a copy cut off
+// by a crash never stands in the backup.
+bool CWorkContext::CompleteBackup() {
+    bool ok = true;
+    for (const CFolderPair& size : SizeFolders(m_installedSet, m_backupSet)) {
+        const std::string to = AddTrailingSeparator(size.m_strTo);
+        const std::string staged = AddTrailingSeparator(StagedFolder(size.m_strTo));
+        bool staging = false;
+        CFileEnumerator installed(size.m_strFrom);
+        for (std::string name; installed.Next(name);) {
+            if (PathExists(to + name)) continue;
+            if (!staging) {
+                StartStaging(size.m_strTo);
+                staging = true;
+            }
+            if (!CopyOneFile(installed.Folder() + name, staged + name) ||
+                !MoveFileA((staged + name).c_str(), (to + name).c_str())) {
+                AddRunLine(installed.Folder() + name + " -> " + to + name);
+                ok = false;
+            }
+        }
+        if (staging) RemoveFileFolder(StagedFolder(size.m_strTo));
+    }
+    return ok;
+}
+
+} // namespace tessival

@@ -1,0 +1,32 @@
+// A walk over the plain files of one folder: every walk of the tool goes through it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "files/handles.h"
+
+namespace tessival {
+
+// Yields the plain files of a folder in the order the file system returns them. Folders, "."
+// and ".." among them, are skipped; hidden, system and read-only files are plain files. A
+// folder that is missing or cannot be read yields nothing.
+class CFileEnumerator {
+public:
+    // folder may be given with or without a trailing separator.
+    explicit CFileEnumerator(const std::string& folder);
+
+    // The next plain file's name; false at the end.
+    bool Next(std::string& name);
+    // The folder with a trailing separator, to put before a name.
+    const std::string& Folder() const { return m_strFolder; }
+
+private:
+    std::string m_strFolder;
+    CUniqueFind m_find;
+    WIN32_FIND_DATAA m_data{};
+    bool m_bStarted = false;
+};
+
+} // namespace tessival
