@@ -26,6 +26,15 @@ start)
     export DISPLAY=$display
     # Boots the prefix on first use.
     bash "$here/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
+    # Xvfb has no window manager, and Wine waits 2 s for one whenever it hides a window it
+    # leaves to the manager, so every message box took 2 s to close: on our own Xvfb, Wine
+    # manages its windows itself. On a real display the desktop's manager does.
+    x11key='HKCU\Software\Wine\X11 Driver'
+    if [ -n "$xvfb_pid" ]; then
+        bash "$here/wine-run.sh" reg add "$x11key" /v Managed /d N /f >/dev/null 2>&1 || true
+    else
+        bash "$here/wine-run.sh" reg delete "$x11key" /v Managed /f >/dev/null 2>&1 || true
+    fi
     wineserver -w
     wineserver -p
     {
