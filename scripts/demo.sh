@@ -2,20 +2,23 @@
 # The run command: builds the tool and starts it on a demo installation in a private Wine
 # prefix (build/demo). With a display the dialog opens there; without one (or with --headless)
 # the tool runs under Xvfb, a switch is made, and screenshots of the dialog are saved.
-#   bash scripts/demo.sh [--reset] [--headless]
+#   bash scripts/demo.sh [--reset] [--headless] [--dpi N]
 #     --reset     rebuilds the demo installation from scratch (bitmaps, map, backup, registry)
 #     --headless  screenshots even when a display is available
+#     --dpi N     the system DPI of the prefix: 96 (100 %, the default), 144 (150 %), 192 (200 %)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 src=$(cd "$here/.." && pwd)
-reset="" headless=""
-for arg in "$@"; do
-    case "$arg" in
+reset="" headless="" dpi=96
+while [ $# -gt 0 ]; do
+    case "$1" in
     --reset) reset=1 ;;
     --headless) headless=1 ;;
-    *) echo "usage: $0 [--reset] [--headless]" >&2; exit 2 ;;
+    --dpi) dpi=${2:?--dpi needs a number}; shift ;;
+    *) echo "usage: $0 [--reset] [--headless] [--dpi N]" >&2; exit 2 ;;
     esac
+    shift
 done
 
 bash "$here/setup.sh"
@@ -58,11 +61,10 @@ if [ -n "$headless" ]; then
 else
     run reg delete 'HKCU\Software\Wine\X11 Driver' /v Decorated /f >/dev/null 2>&1 || true
 fi
-# The Windows fonts the templates name are not here: the IPA fonts of the same kind stand in,
-# proportional for the P fonts, so the dialogs are laid out as on Windows.
-for font in 'ＭＳ Ｐゴシック:IPAPGothic' 'MS PGothic:IPAPGothic' 'MS UI Gothic:IPAPGothic' 'ＭＳ ゴシック:IPAGothic' 'MS Gothic:IPAGothic'; do
-    run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${font%%:*}" /d "${font#*:}" /f >/dev/null
-done
+# shellcheck disable=SC1091
+source "$here/dpi-settings.sh"
+dpi_fonts
+dpi_set "$dpi"
 
 echo "demo: program folder $drive_c/Tessival"
 if [ -z "$headless" ]; then
@@ -72,6 +74,7 @@ if [ -z "$headless" ]; then
 fi
 
 shots="$build/screenshots"
+[ "$dpi" = 96 ] || shots="$build/screenshots-${dpi}dpi"
 mkdir -p "$shots"
 shoot() { import -window root -crop "$2" +repage "$shots/$1.png"; }
 run "$program\\Tessival.exe" &

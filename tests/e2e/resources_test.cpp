@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/dialog_template.h"
 #include "resource.h"
 #include "support/wine_paths.h"
 
@@ -17,6 +18,33 @@ namespace tessival::test {
 namespace {
 
 std::string ExePath() { return WindowsPathOf(TESSIVAL_EXE); }
+
+// A version as the project sets it (CMakeLists.txt), and as the resources spell it.
+struct CVersion {
+    unsigned major, minor, patch, tweak;
+    std::string Commas() const {
+        return std::to_string(major) + ", " + std::to_string(minor) + ", " + std::to_string(patch) + ", " +
+               std::to_string(tweak);
+    }
+    std::string Dots() const {
+        return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch) + "." +
+               std::to_string(tweak);
+    }
+    std::u16string AboutText() const {
+        const std::string digits = std::to_string(major) + "." + std::to_string(minor);
+        return u"KELOⅡアイコン切り替え Version " + std::u16string(digits.begin(), digits.end());
+    }
+};
+constexpr CVersion kProjectVersion{TESSIVAL_PROJECT_VERSION_MAJOR, TESSIVAL_PROJECT_VERSION_MINOR,
+                                   TESSIVAL_PROJECT_VERSION_PATCH, TESSIVAL_PROJECT_VERSION_TWEAK};
+
+// The bytes of a resource in Japanese (0x0411); empty when there is none in that language.
+std::string ResourceOf(HMODULE hModule, LPCSTR type, LPCSTR name) {
+    HRSRC found = FindResourceExA(hModule, type, name, MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+    if (!found) return {};
+    const void* data = LockResource(LoadResource(hModule, found));
+    return std::string(static_cast<const char*>(data), SizeofResource(hModule, found));
+}
 
 class ExeResources : public ::testing::Test {
 protected:
@@ -28,153 +56,10 @@ protected:
         if (m_hModule) FreeLibrary(m_hModule);
     }
 
-    // The bytes of a resource in Japanese (0x0411); empty when there is none in that language.
-    std::string Resource(LPCSTR type, LPCSTR name) const {
-        HRSRC found = FindResourceExA(m_hModule, type, name, MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
-        if (!found) return {};
-        const void* data = LockResource(LoadResource(m_hModule, found));
-        return std::string(static_cast<const char*>(data), SizeofResource(m_hModule, found));
-    }
+    std::string Resource(LPCSTR type, LPCSTR name) const { return ResourceOf(m_hModule, type, name); }
 
     HMODULE m_hModule = nullptr;
 };
-
-// A reader over a dialog template: WORD-wise fields, strings or ordinals, DWORD alignment.
-class CTemplateReader {
-public:
-    explicit CTemplateReader(const std::string& bytes) : m_bytes(bytes) {}
-    std::uint16_t Word() {
-        std::uint16_t v = 0;
-        std::memcpy(&v, Take(2), 2);
-        return v;
-    }
-    std::uint32_t Dword() {
-        std::uint32_t v = 0;
-        std::memcpy(&v, Take(4), 4);
-        return v;
-    }
-    std::int16_t Short() { return static_cast<std::int16_t>(Word()); }
-    std::uint8_t Byte() { return static_cast<std::uint8_t>(*Take(1)); }
-    // A string, "#n" for an ordinal, "" for none.
-    std::u16string SzOrOrd() {
-        const std::uint16_t first = Word();
-        if (first == 0) return {};
-        if (first == 0xFFFF) {
-            const std::string n = std::to_string(Word());
-            std::u16string ordinal(1, u'#');
-            ordinal.append(n.begin(), n.end());
-            return ordinal;
-        }
-        std::u16string s(1, static_cast<char16_t>(first));
-        while (const std::uint16_t c = Word()) s += static_cast<char16_t>(c);
-        return s;
-    }
-    void AlignDword() { m_pos = (m_pos + 3) & ~std::size_t(3); }
-    bool Overran() const { return m_bOverran; }
-
-private:
-    const char* Take(std::size_t n) {
-        static const char zeros[4] = {};
-        if (m_pos + n > m_bytes.size()) {
-            m_bOverran = true;
-            return zeros;
-        }
-        const char* p = m_bytes.data() + m_pos;
-        m_pos += n;
-        return p;
-    }
-    const std::string& m_bytes;
-    std::size_t m_pos = 0;
-    bool m_bOverran = false;
-};
-
-struct CControl {
-    std::uint32_t id;
-    std::u16string windowClass; // lower case; "button" and "static" for the predefined ordinals
-    std::u16string text;
-    int x, y, cx, cy;
-    std::uint32_t style;
-    bool operator==(const CControl&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const CControl& c) {
-    return os << "{id " << c.id << ", " << std::string(c.windowClass.begin(), c.windowClass.end()) << ", text of "
-              << c.text.size() << " chars, " << c.x << "," << c.y << "," << c.cx << "," << c.cy << ", style 0x" << std::hex
-              << c.style << std::dec << "}";
-}
-
-struct CDialog {
-    bool extended = false;
-    std::uint32_t style = 0, exStyle = 0;
-    int cx = 0, cy = 0;
-    std::u16string caption, fontFace;
-    int pointSize = 0, charset = -1;
-    std::vector<CControl> controls;
-};
-
-std::u16string ClassOf(std::u16string raw) {
-    if (raw == u"#128") return u"button";
-    if (raw == u"#130") return u"static";
-    std::transform(raw.begin(), raw.end(), raw.begin(), [](char16_t c) { return c < 128 ? static_cast<char16_t>(std::tolower(c)) : c; });
-    return raw;
-}
-
-CDialog ParseDialog(const std::string& bytes) {
-    CTemplateReader r(bytes);
-    CDialog d;
-    const std::uint16_t first = r.Word(), second = r.Word();
-    d.extended = first == 1 && second == 0xFFFF;
-    std::uint16_t count = 0;
-    if (d.extended) {
-        r.Dword(); // help ID
-        d.exStyle = r.Dword();
-        d.style = r.Dword();
-    } else {
-        d.style = first | (std::uint32_t(second) << 16);
-        d.exStyle = r.Dword();
-    }
-    count = r.Word();
-    r.Short();
-    r.Short();
-    d.cx = r.Short();
-    d.cy = r.Short();
-    r.SzOrOrd(); // menu
-    r.SzOrOrd(); // class
-    d.caption = r.SzOrOrd();
-    if (d.style & DS_SETFONT) {
-        d.pointSize = r.Word();
-        if (d.extended) {
-            r.Word(); // weight
-            r.Byte(); // italic
-            d.charset = r.Byte();
-        }
-        d.fontFace = r.SzOrOrd();
-    }
-    for (int i = 0; i < count && !r.Overran(); ++i) {
-        r.AlignDword();
-        CControl c{};
-        if (d.extended) {
-            r.Dword(); // help ID
-            r.Dword(); // extended style
-            c.style = r.Dword();
-        } else {
-            c.style = r.Dword();
-            r.Dword();
-        }
-        c.x = r.Short();
-        c.y = r.Short();
-        c.cx = r.Short();
-        c.cy = r.Short();
-        c.id = d.extended ? r.Dword() : r.Word();
-        c.windowClass = ClassOf(r.SzOrOrd());
-        c.text = r.SzOrOrd();
-        const std::uint16_t extra = r.Word();
-        for (int k = 0; k < extra; ++k) r.Byte();
-        d.controls.push_back(c);
-    }
-    EXPECT_FALSE(r.Overran()) << "template shorter than its fields";
-    return d;
-}
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
@@ -217,7 +102,7 @@ TEST_F(ExeResources, AboutBoxTemplateHasItsFourControls) {
     const std::uint32_t none = 0xFFFF;
     const std::vector<CControl> expected = {
         {none, u"static", u"#128", 11, 11, 20, 20, kChild | SS_ICON},
-        {none, u"static", u"KELOⅡアイコン切り替え Version 1.0", 40, 10, 119, 8, kChild | SS_NOPREFIX},
+        {none, u"static", kProjectVersion.AboutText(), 40, 10, 119, 8, kChild | SS_NOPREFIX},
         {none, u"static", u"Copyright (C) 2026 Tessival", 40, 25, 188, 8, kChild | WS_GROUP | SS_LEFT},
         {IDOK, u"button", u"OK", 178, 7, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
     };
@@ -272,14 +157,7 @@ TEST_F(ExeResources, VersionBlockNamesTheToolInJapanese) {
     std::vector<char> block(size);
     ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, size, block.data()));
 
-    VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
-
     WORD* translation = nullptr;
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     ASSERT_GE(length, 4u);
@@ -292,7 +170,6 @@ TEST_F(ExeResources, VersionBlockNamesTheToolInJapanese) {
     } strings[] = {
         {"FileDescription", "KELOⅡアイコン切り替え"}, {"ProductName", "KELOⅡアイコン切り替え"},
         {"InternalName", "KELOⅡアイコン切り替え"},    {"OriginalFilename", "Tessival.EXE"},
-        {"FileVersion", "1, 0, 0, 1"},                {"ProductVersion", "1, 0, 0, 1"},
     };
     for (const auto& entry : strings) {
         SCOPED_TRACE(entry.name);
@@ -300,6 +177,82 @@ TEST_F(ExeResources, VersionBlockNamesTheToolInJapanese) {
         const std::string path = std::string("\\StringFileInfo\\041104b0\\") + entry.name;
         ASSERT_TRUE(VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length));
         EXPECT_EQ(std::string(value), entry.value);
+    }
+}
+
+// The version block, the About box and the manifest of a program built from the resource script
+// with a given project version.
+struct CVersionSeen {
+    std::uint32_t fileMS = 0, fileLS = 0, productMS = 0, productLS = 0;
+    std::string fileVersion, productVersion;
+    std::u16string aboutText;
+    std::string manifestVersion;
+};
+
+CVersionSeen VersionSeenIn(const std::string& exe) {
+    CVersionSeen seen;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &handle);
+    std::vector<char> block(size);
+    if (size && GetFileVersionInfoA(exe.c_str(), 0, size, block.data())) {
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        if (VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length)) {
+            seen.fileMS = fixed->dwFileVersionMS;
+            seen.fileLS = fixed->dwFileVersionLS;
+            seen.productMS = fixed->dwProductVersionMS;
+            seen.productLS = fixed->dwProductVersionLS;
+        }
+        char* value = nullptr;
+        if (VerQueryValueA(block.data(), "\\StringFileInfo\\041104b0\\FileVersion", reinterpret_cast<void**>(&value), &length))
+            seen.fileVersion = value;
+        if (VerQueryValueA(block.data(), "\\StringFileInfo\\041104b0\\ProductVersion", reinterpret_cast<void**>(&value), &length))
+            seen.productVersion = value;
+    }
+    HMODULE hModule = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!hModule) return seen;
+    const CDialog about = ParseDialog(ResourceOf(hModule, RT_DIALOG, MAKEINTRESOURCEA(IDD_ABOUTBOX)));
+    if (about.controls.size() > 1) seen.aboutText = about.controls[1].text;
+    if (HRSRC found = FindResourceA(hModule, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST)) {
+        const std::string manifest(static_cast<const char*>(LockResource(LoadResource(hModule, found))),
+                                   SizeofResource(hModule, found));
+        const std::string key = "name=\"Tessival.IconSwitch\" version=\"";
+        const std::size_t at = manifest.find(key);
+        if (at != std::string::npos) {
+            const std::size_t begin = at + key.size();
+            seen.manifestVersion = manifest.substr(begin, manifest.find('"', begin) - begin);
+        }
+    }
+    FreeLibrary(hModule);
+    return seen;
+}
+
+TEST(ExeVersion, EveryVersionInTheResourcesComesFromTheProjectVersion) {
+    // The second program is the same script built with version 2.3.4.5: nothing in it may still
+    // say the project's version.
+    const struct {
+        std::string exe;
+        CVersion version;
+    } cases[] = {
+        {ExePath(), kProjectVersion},
+        {WindowsPathOf(TESSIVAL_OTHER_VERSION_EXE), {2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exe);
+        const CVersionSeen seen = VersionSeenIn(c.exe);
+        const CVersion& v = c.version;
+        EXPECT_EQ(seen.fileMS, (v.major << 16) | v.minor);
+        EXPECT_EQ(seen.fileLS, (v.patch << 16) | v.tweak);
+        EXPECT_EQ(seen.productMS, seen.fileMS);
+        EXPECT_EQ(seen.productLS, seen.fileLS);
+        EXPECT_EQ(seen.fileVersion, v.Commas());
+        EXPECT_EQ(seen.productVersion, v.Commas());
+        EXPECT_EQ(seen.aboutText, v.AboutText());
+        EXPECT_EQ(seen.manifestVersion, v.Dots());
+    }
+    // Every 1.0.x release shows this About text, as the first release did.
+    if (kProjectVersion.major == 1 && kProjectVersion.minor == 0) {
+        EXPECT_EQ(VersionSeenIn(ExePath()).aboutText, u"KELOⅡアイコン切り替え Version 1.0");
     }
 }
 
