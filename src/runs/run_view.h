@@ -19,6 +19,8 @@ public:
     virtual IProgressIndicator& Progress() = 0;
     // A box with caption 105 and text id, owned by the dialog; returns the button pressed.
     virtual int ShowMessage(UINT id, UINT style) = 0;
+    // The same with a composed text.
+    virtual int ShowMessageText(const std::string& text, UINT style) = 0;
 };
 
 } // namespace tessival

@@ -7,6 +7,7 @@
 
 #include "files/icon_table.h"
 #include "files/path_utils.h"
+#include "runs/map_message.h"
 #include "runs/messages.h"
 
 namespace tessival {
@@ -51,8 +52,10 @@ void CRunner::WaitForWorker() const {
 void CRunner::OnSwitchClicked() {
     // A click queued before the worker disabled the buttons must not start a second run.
     if (IsRunActive()) return;
-    if (!m_work.LoadIconMap()) {
-        m_view.ShowMessage(IDS_MAP_READ_FAILED, MB_ICONHAND);
+    CMapLoadResult map;
+    if (!m_work.LoadIconMap(&map)) {
+        m_view.SetStatusText(std::string());
+        m_view.ShowMessageText(MapFailureText(map), MB_ICONHAND);
         return;
     }
     StartWorker(RUN_SWITCH);

@@ -132,4 +132,8 @@ void CIconSwitchDlg::EnableButton(int id, bool enable) {
 
 int CIconSwitchDlg::ShowMessage(UINT id, UINT style) { return ::tessival::ShowMessage(id, style); }
 
+int CIconSwitchDlg::ShowMessageText(const std::string& text, UINT style) {
+    return ::tessival::ShowMessage(text, LoadText(IDS_APP_TITLE), style);
+}
+
 } // namespace tessival

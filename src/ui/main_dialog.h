@@ -33,6 +33,7 @@ public:
     void EnableButton(int id, bool enable) override;
     IProgressIndicator& Progress() override { return m_progress; }
     int ShowMessage(UINT id, UINT style) override;
+    int ShowMessageText(const std::string& text, UINT style) override;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -267,7 +267,8 @@ TEST(Runs, UnreadableMapStartsNoRun) {
     CSession s(fx);
     s.runner.OnSwitchClicked();
     EXPECT_EQ(s.runner.WorkerHandle(), nullptr);
-    EXPECT_EQ(s.view.Story(), (Story{"box 118 16 buttons 10"}));
+    // The status line is emptied first: no earlier run's result stands beside the box.
+    EXPECT_EQ(s.view.Story(), (Story{"status empty", "box 118 16 buttons 10 + " + LoadText(IDS_MAP_CANNOT_OPEN)}));
 }
 
 TEST(Runs, ClicksDuringARunStartNothing) {
