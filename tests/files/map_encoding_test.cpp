@@ -113,17 +113,17 @@ protected:
 };
 
 // The compiler writes each form of the one text: Shift-JIS (the execution character set), UTF-8
-// and UTF-16. Among the characters: trail byte 5C (表, ソ), half-width katakana, and the ones
-// whose Unicode form differs between code page 932 and plain JIS (～ − ∥ ￢), the NEC and IBM
-// extensions (Ⅱ ① 髙).
+// and UTF-16. Among the characters: trail byte 5C (表, ソ), half-width katakana, the ones whose
+// Unicode form in code page 932 differs from plain JIS (～ ∥ － ￢: FF5E 2225 FF0D FFE2), and
+// the NEC and IBM extensions (Ⅱ ① 髙).
 #define MAP_TEXT                                                                                              \
     "旧ID,旧名称,新ID,新名称\r\n"                                                                               \
     "101,円弧（3点）,1234,円弧～\r\n"                                                                           \
     "102,表示ソ,23456,ﾊﾝｶｸ\r\n"                                                                                \
-    "103,Ⅱ①∥−￢,3456,髙\r\n"                                                                                 \
+    "103,Ⅱ①∥－￢,3456,髙\r\n"                                                                                 \
     "表,能,ソ,x\n"                                                                                              \
-    "104,\x1A"                                                                                                  \
-    "after the end"
+    "\x1A"                                                                                                      \
+    "after the end,no row"
 
 TEST_F(EncodedMap, EveryEncodingLoadsTheRecordsOfTheShiftJisMap) {
     const std::vector<Row> sjis = Load(MAP_TEXT, true);
@@ -163,6 +163,9 @@ TEST_F(EncodedMap, ACharacterShiftJisCannotHoldFailsItsLine) {
         // Best fit would make ¥ the byte 5C: a backslash that leads the ID out of its folder.
         {"yen sign in an ID", Bytes(u8"h\n..¥..¥x,円,2,b\n"), 2, MAP_NOT_SHIFT_JIS, 0},
         {"yen sign in a name", Utf8Bom(u8"h\n1,¥100,2,b\n"), 2, MAP_NOT_SHIFT_JIS, 0},
+        // The plain JIS forms of 8160 and 817C, as a Mac writes them: 932 has no place for them.
+        {"wave dash U+301C", Utf8Bom(u8"h\n1,a,2,b\n3,〜,4,d\n"), 3, MAP_NOT_SHIFT_JIS, 1},
+        {"minus sign U+2212", Bytes(u8"h\n1,円−,2,b\n"), 2, MAP_NOT_SHIFT_JIS, 0},
         {"lone surrogate", Utf16(u"h\n1,a,2,b\n3,"s + char16_t(0xD800) + u",4,d\n", false), 3, MAP_NOT_SHIFT_JIS, 1},
         {"ill-formed byte after a UTF-8 BOM", Utf8Bom(u8"h\n1,a,2,b\n") + "3,\xFF,4,d\n", 3, MAP_NOT_SHIFT_JIS, 1},
         {"odd length of UTF-16", Utf16(u"h\n1,a,2,b\n", false) + "x", 3, MAP_NOT_SHIFT_JIS, 1},
