@@ -46,6 +46,7 @@ enum MapFailure : int {
 struct CMapLoadResult {
     MapFailure m_reason = MAP_LOADED;
     std::size_t m_nLine = 0;
+    bool operator==(const CMapLoadResult&) const = default;
 };
 
 // Bytes of the whole file -> records appended to records. Pure: no file system, no window.

@@ -63,17 +63,23 @@ TEST(MapEncoding, WhichEncodingAFileIsTakenIn) {
 }
 
 // Every map the tools of this project write in Shift-JIS stays Shift-JIS: the demo's map and the
-// fuzzer's seeds, which are real-looking maps with Japanese names and IDs.
+// fuzzer's Shift-JIS seeds, which are real-looking maps with Japanese names and IDs. The seeds
+// named utf* are the same kind of map in the encodings of users' editors.
 TEST(MapEncoding, ShiftJisMapsAreNeverTakenAsUtf8) {
     const std::string demo = test::IconMapBytes(test::DemoRows());
     EXPECT_EQ(DetectMapEncoding(demo), MAP_ENCODING_BYTES) << "the demo's map";
     EXPECT_FALSE(IsWellFormedUtf8(demo));
 
     const std::string corpus = test::WindowsPathOf(TESSIVAL_FUZZ_CORPUS);
-    int japanese = 0;
+    int japanese = 0, other = 0;
     for (const std::string& name : test::ListFiles(corpus)) {
         if (name.size() < 4 || name.substr(name.size() - 4) != ".csv") continue;
         const std::string bytes = test::ReadBytes(corpus + "\\" + name).value_or("");
+        if (name.rfind("utf", 0) == 0) {
+            ++other;
+            EXPECT_NE(DetectMapEncoding(bytes), MAP_ENCODING_BYTES) << name;
+            continue;
+        }
         bool high = false;
         for (char c : bytes) high = high || static_cast<unsigned char>(c) >= 0x80;
         if (!high) continue;
@@ -81,6 +87,7 @@ TEST(MapEncoding, ShiftJisMapsAreNeverTakenAsUtf8) {
         EXPECT_EQ(DetectMapEncoding(bytes), MAP_ENCODING_BYTES) << name;
     }
     EXPECT_GE(japanese, 20) << "the seeds were not found in " << corpus;
+    EXPECT_EQ(other, 5);
 }
 
 struct Row {
