@@ -97,6 +97,14 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         {IDS_RESTORE_DONE, "KELOⅡアイコンに切り替えました。"},
         {IDS_MAP_READ_FAILED, "CSVファイルの読み込みに失敗しました。"},
         {IDS_SWITCH_DONE_ASK_TABLE, "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？"},
+        // The second line of 118; "%1" stands for the line number.
+        {IDS_MAP_CANNOT_OPEN,
+         "IconIDMap.csvを開けません。Tessival.exeと同じフォルダーにあるか、Excelなどで開いたままになっていないか確かめてください。"},
+        {IDS_MAP_EMPTY_LINE, "%1行目が空の行です。この行を削除してください。"},
+        {IDS_MAP_FEW_FIELDS, "%1行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},
+        {IDS_MAP_PATH_IN_ID, "%1行目のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。"},
+        {IDS_MAP_DEVICE_ID, "%1行目のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。"},
+        {IDS_MAP_NOT_SHIFT_JIS, "%1行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
     // The literals above are Shift-JIS because of the compiler's execution charset; pin the bytes.
