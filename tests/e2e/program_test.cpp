@@ -283,7 +283,7 @@ TEST_F(ProgramTest, ABadMapStopsTheSwitchWithTheLineAndTheReasonAndAnEmptyStatus
          "2行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},
         {"backslash in an ID", header + row + row + "..\\..\\x,線分,1001,線分\r\n",
          "4行目のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。"},
-        {"device as the new ID", header + "101,線分,CON,線分\r\n",
+        {"device as the old ID", header + "CON,線分,1001,線分\r\n",
          "2行目のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。"},
         {"emoji in a UTF-8 map", Utf8WithBom(header + row) + "102,\xF0\x9F\x98\x80,1002,x\r\n",
          "3行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
