@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +192,30 @@ TEST_F(EncodedMap, ACharacterShiftJisCannotHoldFailsItsLine) {
         EXPECT_EQ(rows.size(), c.rowsBefore) << c.name;
         for (const Row& row : rows) EXPECT_EQ((row.oldId + row.oldName + row.newName).find('?'), std::string::npos) << c.name;
     }
+}
+
+// The map is read on the window's thread when a switch starts: conversion must not make a large
+// map slow to load.
+TEST_F(EncodedMap, LargeUtf8Map) {
+    constexpr int kRows = 40000;
+    std::u8string text = u8"旧ID,旧名称,新ID,新名称\r\n";
+    for (int i = 0; i < kRows; ++i) {
+        const std::string id = std::to_string(i);
+        text += std::u8string(id.begin(), id.end()) + u8",円弧" + std::u8string(id.begin(), id.end()) + u8"," +
+                std::u8string(id.begin(), id.end()) + u8"1,表示ソ\r\n";
+    }
+    test::WriteBytes(m_map, Utf8Bom(text));
+    LARGE_INTEGER frequency{}, start{}, end{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    ASSERT_TRUE(m_work.LoadIconMap());
+    QueryPerformanceCounter(&end);
+    const long long micros = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+    std::printf("loading %d UTF-8 rows took %.1f ms\n", kRows, micros / 1000.0);
+    RecordProperty("load_40000_utf8_rows_us", std::to_string(micros));
+    ASSERT_EQ(m_work.m_records.size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(m_work.m_records.back()->m_strOldName, "円弧39999");
+    EXPECT_EQ(m_work.m_records.back()->m_strNewName, "表示ソ");
 }
 
 } // namespace
