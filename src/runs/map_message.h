@@ -7,7 +7,8 @@
 
 namespace tessival {
 
-// Text 118 alone for a map that was loaded (no reason to give).
+// Text 118, and on a second line the reason with the failing line's number (the reason for a map
+// that cannot be opened names no line); text 118 alone when nothing failed.
 std::string MapFailureText(const CMapLoadResult& result);
 
 } // namespace tessival
