@@ -28,3 +28,10 @@
 #define IDS_RESTORE_DONE 114
 #define IDS_MAP_READ_FAILED 118
 #define IDS_SWITCH_DONE_ASK_TABLE 119
+// The second line of box 118: why the map was not loaded ("%1" is the line number)
+#define IDS_MAP_CANNOT_OPEN 120
+#define IDS_MAP_EMPTY_LINE 121
+#define IDS_MAP_FEW_FIELDS 122
+#define IDS_MAP_PATH_IN_ID 123
+#define IDS_MAP_DEVICE_ID 124
+#define IDS_MAP_NOT_SHIFT_JIS 125

@@ -15,12 +15,14 @@ out=${TESSIVAL_FUZZ_DIR:-$src/build/fuzz}
 cxx=${TESSIVAL_FUZZ_CXX:-clang++-14}
 mkdir -p "$out/corpus" "$out/findings"
 
-# Only the parts that include no Windows header: the parser, the separator helpers, the tables.
-sources=(src/files/ansi_text.cpp src/files/path_utils.cpp src/files/icon_map_parse.cpp tests/fuzz/icon_map_fuzz.cpp)
+# Only the parts that include no Windows header: the parser, its encoding step, the separator
+# helpers, the tables.
+sources=(src/files/ansi_text.cpp src/files/path_utils.cpp src/files/icon_map_parse.cpp src/files/map_encoding.cpp
+         tests/fuzz/icon_map_fuzz.cpp)
 binary="$out/icon_map_fuzz"
 need_build=0
 [ -x "$binary" ] || need_build=1
-for s in "${sources[@]}" src/files/ansi_text.h src/files/path_utils.h src/files/icon_map.h; do
+for s in "${sources[@]}" src/files/ansi_text.h src/files/path_utils.h src/files/icon_map.h src/files/map_encoding.h; do
     [ "$src/$s" -nt "$binary" ] && need_build=1
 done
 if [ $need_build -eq 1 ]; then

@@ -6,12 +6,15 @@
 
 namespace tessival {
 
-bool CWorkContext::LoadIconMap() {
+bool CWorkContext::LoadIconMap(CMapLoadResult* result) {
     std::string bytes;
     // Opened without sharing, so a map that another program holds open is not read half-written.
-    if (!ReadWholeFile(m_strProgramFolder + kIconMapFile, bytes)) return false;
+    if (!ReadWholeFile(m_strProgramFolder + kIconMapFile, bytes)) {
+        if (result) *result = CMapLoadResult{MAP_CANNOT_OPEN, 0};
+        return false;
+    }
     m_records.clear();
-    return ParseIconMap(bytes, m_records, SystemLeadBytes());
+    return ParseIconMapFile(bytes, m_records, SystemLeadBytes(), result);
 }
 
 } // namespace tessival

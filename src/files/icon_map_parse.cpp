@@ -78,8 +78,10 @@ bool NamesDevice(std::string_view id) {
            base[3] >= '0' && base[3] <= '9';
 }
 
-bool IdStaysInFolder(std::string_view id, const CLeadByteTable& lead) {
-    return !ContainsAnyChar(id, kForbiddenInId, lead) && !NamesDevice(id);
+// MAP_LOADED when the ID names a file in its icon folder, otherwise why not.
+MapFailure CheckId(std::string_view id, const CLeadByteTable& lead) {
+    if (ContainsAnyChar(id, kForbiddenInId, lead)) return MAP_PATH_IN_ID;
+    return NamesDevice(id) ? MAP_DEVICE_ID : MAP_LOADED;
 }
 
 } // namespace
@@ -97,7 +99,7 @@ std::string PadNewId(std::string_view id) {
 }
 
 bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteTable& lead,
-                  std::size_t* failedLine) {
+                  std::size_t* failedLine, MapFailure* reason) {
     // Text-mode reading: Ctrl-Z ends the text.
     bytes = bytes.substr(0, bytes.find(kCtrlZ));
     std::vector<std::string_view> fields;
@@ -117,18 +119,22 @@ bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteT
 
         fields.clear();
         SplitFieldViews(fields, line, ",");
-        bool ok = fields.size() >= kMinFields;
-        if (ok) {
+        MapFailure failure = MAP_LOADED;
+        if (fields.size() < kMinFields) {
+            failure = StripWhiteSpace(line).empty() ? MAP_EMPTY_LINE : MAP_FEW_FIELDS;
+        } else {
             auto record = std::make_unique<CIconMapRecord>();
             record->m_strOldId = fields[0];
             record->m_strOldName = fields[1];
             record->m_strNewId = PadNewId(fields[2]);
             record->m_strNewName = fields[3];
-            ok = IdStaysInFolder(record->m_strOldId, lead) && IdStaysInFolder(record->m_strNewId, lead);
-            if (ok) records.push_back(std::move(record));
+            failure = CheckId(record->m_strOldId, lead);
+            if (failure == MAP_LOADED) failure = CheckId(record->m_strNewId, lead);
+            if (failure == MAP_LOADED) records.push_back(std::move(record));
         }
-        if (!ok) {
+        if (failure != MAP_LOADED) {
             if (failedLine) *failedLine = lineNumber;
+            if (reason) *reason = failure;
             return false;
         }
     }

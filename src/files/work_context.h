@@ -31,8 +31,9 @@ public:
     bool CopyMapped(const std::string& sourceFolder, const std::string& targetFolder);
     // Writes the run lines to Tessival.log; an empty list leaves the file as it was.
     void WriteRunLog();
-    // Reads IconIDMap.csv into m_records; false when it cannot be opened or a row is refused.
-    bool LoadIconMap();
+    // Reads IconIDMap.csv, in Shift-JIS, UTF-8 or UTF-16, into m_records; false when it cannot
+    // be opened or a line is refused, with the line and the reason in *result.
+    bool LoadIconMap(CMapLoadResult* result = nullptr);
 
     // The backup (backup.cpp). Takes it for each size whose backup folder is not there yet,
     // staged and renamed into place, with the progress range over the files it copies; false

@@ -24,6 +24,8 @@ public:
     // (CRunner::WaitForWorker) and gives the buttons back, the restore button only with a
     // backup. It must not wait for the window's thread, which may be waiting for the worker.
     virtual void OnRunEnded(bool backupExists) = 0;
+    // The same with a composed text.
+    virtual int ShowMessageText(const std::string& text, UINT style) = 0;
 };
 
 } // namespace tessival

@@ -5,6 +5,7 @@
 #include <process.h>
 
 #include "files/icon_table.h"
+#include "runs/map_message.h"
 #include "runs/messages.h"
 
 namespace tessival {
@@ -25,8 +26,10 @@ DWORD CRunner::WaitForWorker() {
 void CRunner::OnSwitchClicked() {
     // A click queued before the worker disabled the buttons must not start a second run.
     if (IsRunActive()) return;
-    if (!m_work.LoadIconMap()) {
-        m_view.ShowMessage(IDS_MAP_READ_FAILED, MB_ICONHAND);
+    CMapLoadResult map;
+    if (!m_work.LoadIconMap(&map)) {
+        m_view.SetStatus(0);
+        m_view.ShowMessageText(MapFailureText(map), MB_ICONHAND);
         return;
     }
     StartWorker(RUN_SWITCH);

@@ -134,6 +134,10 @@ void CIconSwitchDlg::SetStatus(UINT id) { SendMessageA(m_hWnd, WM_APP_SET_STATUS
 
 int CIconSwitchDlg::ShowMessage(UINT id, UINT style) { return ::tessival::ShowMessage(id, style); }
 
+int CIconSwitchDlg::ShowMessageText(const std::string& text, UINT style) {
+    return ::tessival::ShowMessage(text, LoadText(IDS_APP_TITLE), style);
+}
+
 void CIconSwitchDlg::OnRunEnded(bool backupExists) {
     PostMessageA(m_hWnd, WM_APP_RUN_ENDED, backupExists ? 1 : 0, 0);
 }

@@ -36,6 +36,7 @@ public:
     IProgressIndicator& Progress() override { return m_progress; }
     int ShowMessage(UINT id, UINT style) override;
     void OnRunEnded(bool backupExists) override;
+    int ShowMessageText(const std::string& text, UINT style) override;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

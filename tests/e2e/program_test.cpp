@@ -227,7 +227,7 @@ TEST_F(ProgramTest, AMissingMapStopsBeforeAnyRun) {
     run->Click(IDC_SWITCH_BUTTON);
     auto box = run->WaitForOwned(kAppTitle);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, kText118);
+    EXPECT_EQ(box->text, std::string(kText118) + "\n" + kText120);
     EXPECT_TRUE(box->hasOk && !box->hasYes);
     ASSERT_TRUE(run->Answer(*box, IDOK));
 
@@ -238,6 +238,70 @@ TEST_F(ProgramTest, AMissingMapStopsBeforeAnyRun) {
     // No worker was started, so closing is allowed at once.
     PostMessageA(run->Dialog(), WM_CLOSE, 0, 0);
     EXPECT_EQ(run->WaitForExit(), 0u);
+}
+
+// The map in UTF-8 bytes, as Excel's "CSV UTF-8" saves it.
+std::string Utf8WithBom(const std::string& sjis) {
+    std::wstring wide(sjis.size(), L'\0');
+    wide.resize(MultiByteToWideChar(932, 0, sjis.data(), static_cast<int>(sjis.size()), wide.data(), static_cast<int>(wide.size())));
+    std::string utf8(wide.size() * 3, '\0');
+    utf8.resize(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+                                    static_cast<int>(utf8.size()), nullptr, nullptr));
+    return "\xEF\xBB\xBF" + utf8;
+}
+
+TEST_F(ProgramTest, AMapSavedAsUtf8SwitchesAndLogsInShiftJis) {
+    WriteBytes(m_install.programFolder + "\\IconIDMap.csv", Utf8WithBom(IconMapBytes(m_install.rows)));
+    auto run = Start();
+    ASSERT_NO_FATAL_FAILURE(SwitchAnsweredNo(*run));
+    EXPECT_EQ(Installed(16, "01002"), "old 1");
+    const std::string kelo = m_install.programFolder + "\\KELO\\";
+    EXPECT_EQ(ReadBytes(m_install.programFolder + "\\Tessival.log"),
+              "計測 : " + kelo + "ICON16\\199.bmpファイルが存在しません\r\n" + "計測 : " + kelo +
+                  "ICON24\\199.bmpファイルが存在しません\r\n");
+}
+
+TEST_F(ProgramTest, ABadMapStopsTheSwitchWithTheLineAndTheReasonAndAnEmptyStatusLine) {
+    const std::string header = "旧ID,旧名称,新ID,新名称\r\n";
+    const std::string row = "101,線分,1001,線分\r\n";
+    const struct {
+        const char* name;
+        std::string map;
+        std::string secondLine;
+        bool hold = false; // held open by another program
+    } cases[] = {
+        {"empty line", header + row + "\r\n" + row, "3行目が空の行です。この行を削除してください。"},
+        {"three fields", header + "101,線分,1001\r\n",
+         "2行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},
+        {"backslash in an ID", header + row + row + "..\\..\\x,線分,1001,線分\r\n",
+         "4行目のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。"},
+        {"device as the old ID", header + "CON,線分,1001,線分\r\n",
+         "2行目のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。"},
+        {"emoji in a UTF-8 map", Utf8WithBom(header + row) + "102,\xF0\x9F\x98\x80,1002,x\r\n",
+         "3行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
+        {"yen sign in a UTF-8 ID", Utf8WithBom(header) + "..\xC2\xA5x,a,1001,b\r\n",
+         "2行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
+        {"held by another program", header + row, kText120, true},
+    };
+    auto run = Start();
+    // The status line holds the result of a run before the first case.
+    ASSERT_NO_FATAL_FAILURE(SwitchAnsweredNo(*run));
+    ASSERT_EQ(run->StatusText(), kText109);
+    const std::string map = m_install.programFolder + "\\IconIDMap.csv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(map, c.map);
+        CUniqueFile held;
+        if (c.hold) held.reset(CreateFileA(map.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(run->ClickAfterRun(IDC_SWITCH_BUTTON));
+        auto box = run->WaitForOwned(kAppTitle);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, std::string(kText118) + "\n" + c.secondLine);
+        EXPECT_EQ(run->StatusText(), "") << "no earlier result beside the box";
+        ASSERT_TRUE(run->Answer(*box, IDOK));
+    }
+    run->Flush();
+    EXPECT_EQ(Installed(16, "01002"), "old 1") << "the first switch stands; no bad map started a run";
 }
 
 // One way of asking the dialog to end, as the window receives it.

@@ -171,6 +171,65 @@ TEST(IconMap, IdsNamingADeviceAreRefused) {
     }
 }
 
+TEST(IconMap, ParserNamesTheLineAndTheReason) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t line; // 0: loaded
+        MapFailure reason;
+    } cases[] = {
+        {"every row taken", "h\r\n1,a,2,b\r\n", 0, MAP_LOADED},
+        {"empty line", "h\r\n1,a,2,b\r\n\r\n3,c,4,d\r\n", 3, MAP_EMPTY_LINE},
+        {"empty last line", "h\n1,a,2,b\n\n", 3, MAP_EMPTY_LINE},
+        {"line of white space", "h\n \t \r\n", 2, MAP_EMPTY_LINE},
+        {"three fields", "h\n1,a,2,b\n1,a,2\n", 3, MAP_FEW_FIELDS},
+        {"one field", "h\nshort\n", 2, MAP_FEW_FIELDS},
+        {"commas only count as fields", "h\n , ,\n", 2, MAP_FEW_FIELDS},
+        {"old ID with backslash", "h\n..\\x,a,2,b\n", 2, MAP_PATH_IN_ID},
+        {"new ID with slash", "h\n1,a,a/b,b\n", 2, MAP_PATH_IN_ID},
+        {"new ID with colon", "h\n1,a,2,b\n1,a,12345:s,b\n", 3, MAP_PATH_IN_ID},
+        {"old ID with NUL", "h\n1\0x,a,2,b\n"s, 2, MAP_PATH_IN_ID},
+        {"old ID naming a device", "h\nNUL,a,2,b\n", 2, MAP_DEVICE_ID},
+        {"new ID naming a device", "h\n1,a,2,b\n2,c,4,d\n3,e,COM1.x,f\n", 4, MAP_DEVICE_ID},
+        {"old ID checked before the new ID", "h\nCON,a,x\\y,b\n", 2, MAP_DEVICE_ID},
+        {"first failing line only", "h\n1,a,2,b\nNUL,a,2,b\n\n", 3, MAP_DEVICE_ID},
+    };
+    for (const auto& c : cases) {
+        CRecordList records;
+        std::size_t line = 0;
+        MapFailure reason = MAP_LOADED;
+        EXPECT_EQ(ParseIconMap(c.bytes, records, Cp932LeadBytes(), &line, &reason), c.line == 0) << c.name;
+        EXPECT_EQ(line, c.line) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+}
+
+TEST_F(MapFile, LoadResultNamesTheLineAndTheReason) {
+    CMapLoadResult result;
+    test::WriteBytes(m_map, "h\r\n1,a,2,b\r\n3,c,4\r\n");
+    EXPECT_FALSE(m_work.LoadIconMap(&result));
+    EXPECT_EQ(result.m_reason, MAP_FEW_FIELDS);
+    EXPECT_EQ(result.m_nLine, 3u);
+
+    test::WriteBytes(m_map, "h\r\n1,a,2,b\r\n");
+    EXPECT_TRUE(m_work.LoadIconMap(&result));
+    EXPECT_EQ(result.m_reason, MAP_LOADED) << "a load that works forgets the last failure";
+    EXPECT_EQ(result.m_nLine, 0u);
+
+    {
+        CUniqueFile held(CreateFileA(m_map.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(m_work.LoadIconMap(&result));
+        EXPECT_EQ(result.m_reason, MAP_CANNOT_OPEN);
+        EXPECT_EQ(result.m_nLine, 0u);
+    }
+    DeleteFileA(m_map.c_str());
+    result = {};
+    EXPECT_FALSE(m_work.LoadIconMap(&result));
+    EXPECT_EQ(result.m_reason, MAP_CANNOT_OPEN) << "a missing map";
+}
+
 TEST_F(MapFile, UnreadableFileLeavesTheRecords) {
     test::WriteBytes(m_map, "h\n1,a,2,b\n");
     ASSERT_TRUE(m_work.LoadIconMap());

@@ -1,6 +1,9 @@
-// libFuzzer target: the icon ID map parser, the trailing-separator helpers and the ID check,
-// built natively with the Shift-JIS lead-byte table. Every property is checked against an
-// independent model written from the map's and the paths' rules, not from the code under test.
+// libFuzzer target: the icon ID map parser, its encoding step, the trailing-separator helpers and
+// the ID check, built natively with the Shift-JIS lead-byte table. Every property is checked
+// against an independent model written from the map's and the paths' rules, not from the code
+// under test. The system's character conversions are modelled with iconv.
+#include <iconv.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -12,12 +15,78 @@
 
 #include "files/ansi_text.h"
 #include "files/icon_map.h"
+#include "files/map_encoding.h"
 #include "files/path_utils.h"
+
+namespace {
+
+// One iconv conversion of the whole input; false on any character it cannot convert, or on an
+// incomplete one at the end. *stop (when given) receives how many input bytes were converted.
+bool Iconv(const char* to, const char* from, std::string_view in, std::string& out, std::size_t* stop = nullptr) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
+    out.assign(in.size() * 4 + 16, '\0');
+    char* inp = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    char* outp = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    if (stop) *stop = in.size() - inLeft;
+    return r != static_cast<std::size_t>(-1) && inLeft == 0;
+}
+
+std::u16string FromUtf16Le(std::string_view bytes) {
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return text;
+}
+
+std::string ToUtf16Le(std::u16string_view text) {
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+} // namespace
 
 namespace tessival {
 // path_utils.cpp's one-argument overloads ask Windows for its table; natively the system's ANSI
 // code page is taken to be 932, which the Wine test of the native table confirms on Windows.
 const CLeadByteTable& SystemLeadBytes() { return Cp932LeadBytes(); }
+
+// The system's conversions, modelled with iconv. MultiByteToWideChar without MB_ERR_INVALID_CHARS
+// turns an ill-formed sequence into U+FFFD.
+void Utf8ToUtf16(std::string_view utf8, std::u16string& text) {
+    text.clear();
+    while (!utf8.empty()) {
+        std::string out;
+        std::size_t done = 0;
+        const bool whole = Iconv("UTF-16LE", "UTF-8", utf8, out, &done);
+        text += FromUtf16Le(out);
+        if (whole) break;
+        text.push_back(static_cast<char16_t>(0xFFFD));
+        utf8.remove_prefix(done + 1);
+    }
+}
+
+// WC_NO_BEST_FIT_CHARS: a character converts only when code page 932 gives it back. glibc's CP932
+// also takes one-way mappings (U+00A5 to 5C, U+2212 to 817C), which the round trip refuses.
+bool Utf16ToCp932(std::u16string_view text, std::string& cp932) {
+    cp932.clear();
+    const std::string le = ToUtf16Le(text);
+    std::string back;
+    if (!Iconv("CP932", "UTF-16LE", le, cp932) || !Iconv("UTF-16LE", "CP932", cp932, back) || back != le) {
+        cp932.clear();
+        return false;
+    }
+    return true;
+}
 } // namespace tessival
 
 namespace {
@@ -207,6 +276,113 @@ void CheckMap(std::string_view bytes) {
     CHECK(again.size() == model.size(), bytes);
 }
 
+// ---- the encoding step ----
+
+struct CParsed {
+    bool ok = false;
+    tessival::CMapLoadResult result;
+    std::vector<std::string> fields; // every record's four fields, in order
+    bool operator==(const CParsed&) const = default;
+};
+
+CParsed Parsed(bool ok, const tessival::CMapLoadResult& result, const tessival::CRecordList& records) {
+    CParsed p{ok, result, {}};
+    for (const auto& r : records)
+        for (const std::string* f : {&r->m_strOldId, &r->m_strOldName, &r->m_strNewId, &r->m_strNewName})
+            p.fields.push_back(*f);
+    return p;
+}
+
+// The Shift-JIS parser on S.
+CParsed ParseShiftJis(std::string_view sjis) {
+    tessival::CRecordList records;
+    tessival::CMapLoadResult result;
+    const bool ok = tessival::ParseIconMap(sjis, records, tessival::Cp932LeadBytes(), &result.m_nLine, &result.m_reason);
+    return Parsed(ok, ok ? tessival::CMapLoadResult() : result, records);
+}
+
+CParsed ParseFile(std::string_view bytes) {
+    tessival::CRecordList records;
+    tessival::CMapLoadResult result;
+    const bool ok = tessival::ParseIconMapFile(bytes, records, tessival::Cp932LeadBytes(), &result);
+    return Parsed(ok, result, records);
+}
+
+bool HasHighByte(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return true;
+    return false;
+}
+
+void CheckEncodings(std::string_view bytes) {
+    using tessival::MapEncoding;
+    // Which encoding a file is taken in: BOMs first, then UTF-8 as iconv validates it.
+    MapEncoding expected = tessival::MAP_ENCODING_BYTES;
+    std::string ignored;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") expected = tessival::MAP_ENCODING_UTF8_BOM;
+    else if (bytes.substr(0, 2) == "\xFF\xFE") expected = tessival::MAP_ENCODING_UTF16LE;
+    else if (bytes.substr(0, 2) == "\xFE\xFF") expected = tessival::MAP_ENCODING_UTF16BE;
+    else if (HasHighByte(bytes) && Iconv("UTF-16LE", "UTF-8", bytes, ignored)) expected = tessival::MAP_ENCODING_UTF8;
+    CHECK(tessival::DetectMapEncoding(bytes) == expected, bytes);
+    // A file read byte for byte is parsed exactly as the Shift-JIS parser parses it.
+    if (expected == tessival::MAP_ENCODING_BYTES) CHECK(ParseFile(bytes) == ParseShiftJis(bytes), bytes);
+
+    // The input as a Shift-JIS map: its text, and S, the same map written in Shift-JIS.
+    std::string le;
+    if (!Iconv("UTF-16LE", "CP932", bytes, le)) return;
+    const std::u16string text = FromUtf16Le(le);
+    std::string sjis;
+    CHECK(tessival::Utf16ToCp932(text, sjis), bytes);
+    const CParsed reference = ParseShiftJis(sjis);
+    const std::string_view sjisText = std::string_view(sjis).substr(0, sjis.find('\x1A'));
+
+    std::string utf8;
+    CHECK(Iconv("UTF-8", "UTF-16LE", le, utf8), bytes);
+    std::string be;
+    for (std::size_t i = 0; i + 1 < le.size(); i += 2) be += std::string{le[i + 1], le[i]};
+    const std::string forms[] = {"\xEF\xBB\xBF" + utf8, utf8, "\xFF\xFE" + le, "\xFE\xFF" + be};
+    for (const std::string& form : forms) {
+        // A converted map parses to the records of S, failing on the same line for the same reason.
+        CHECK(ParseFile(form) == reference, form);
+        const MapEncoding encoding = tessival::DetectMapEncoding(form);
+        if (encoding == tessival::MAP_ENCODING_BYTES) {
+            CHECK(!HasHighByte(sjis), form); // only a map of ASCII alone stays bytes
+            continue;
+        }
+        std::string converted;
+        std::size_t line = 0;
+        CHECK(tessival::ConvertMapText(form, encoding, converted, &line), form);
+        CHECK(converted == sjisText, form);
+    }
+
+    // A character 932 cannot hold, put in at a place the input picks: the load fails on its line,
+    // unless a line before it fails first or Ctrl-Z ends the text before it.
+    static const std::u16string kUnheld[] = {u"\u00A5", u"\u301C", u"\u2212", u"\U0001F600", u"\U00020BB7",
+                                             std::u16string(1, static_cast<char16_t>(0xDC00))};
+    std::size_t hash = 0;
+    for (unsigned char c : bytes) hash = hash * 131 + c;
+    const std::size_t at = hash % (text.size() + 1);
+    std::u16string spoiled = text;
+    spoiled.insert(at, kUnheld[hash / 7 % std::size(kUnheld)]);
+    const std::u16string_view before = std::u16string_view(text).substr(0, at);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), u'\n'));
+    CParsed expectedSpoiled = reference;
+    if (before.find(static_cast<char16_t>(0x1A)) == std::u16string_view::npos &&
+        (reference.ok || reference.result.m_nLine >= line)) {
+        // The rows of the lines before it are taken.
+        std::size_t cut = 0;
+        for (std::size_t n = 1; n < line; ++n) cut = sjis.find('\n', cut) + 1;
+        expectedSpoiled = ParseShiftJis(std::string_view(sjis).substr(0, cut));
+        expectedSpoiled.ok = false;
+        expectedSpoiled.result = {tessival::MAP_NOT_SHIFT_JIS, line};
+    }
+    const std::string spoiledLe = ToUtf16Le(spoiled);
+    std::string spoiledUtf8;
+    const bool hasUtf8 = Iconv("UTF-8", "UTF-16LE", spoiledLe, spoiledUtf8); // not for a lone surrogate
+    CHECK(ParseFile("\xFF\xFE" + spoiledLe) == expectedSpoiled, spoiledLe);
+    if (hasUtf8) CHECK(ParseFile("\xEF\xBB\xBF" + spoiledUtf8) == expectedSpoiled, spoiledUtf8);
+}
+
 // ---- trailing separators ----
 
 // The separator rules stated byte by byte, for a code page without double-byte characters.
@@ -287,6 +463,7 @@ void CheckSplit(std::string_view delimiter, std::string_view line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     CheckMap(bytes);
+    CheckEncodings(bytes);
 
     // The whole input, and each of its first lines, as a path (a Drawing folder from the
     // registry, or a folder built from an ID).

@@ -63,6 +63,14 @@ def seeds():
     yield "html_in_names.csv", sjis(HEADER + '\r\n101,<b>&"x",1234,<script>alert(1)</script>\r\n')
     yield "long_ids.csv", sjis(HEADER + "\r\n" + "9" * 300 + ",長い," + "2" * 300 + ",長い\r\n")
     yield "html_header_any.csv", sjis("どんな見出しでも\r\n101,円,1234,円弧\r\n")
+    # The same kind of map as users' editors save it: Excel's "CSV UTF-8" (with BOM), Notepad's
+    # UTF-8 (without), UTF-16 with a BOM either way; one holds an emoji that 932 cannot hold.
+    text = "\r\n".join(body[:6]) + "\r\n"
+    yield "utf8_bom.csv", b"\xef\xbb\xbf" + text.encode("utf-8")
+    yield "utf8_plain.csv", text.encode("utf-8")
+    yield "utf16le_bom.csv", b"\xff\xfe" + text.encode("utf-16-le")
+    yield "utf16be_bom.csv", b"\xfe\xff" + text.encode("utf-16-be")
+    yield "utf8_emoji.csv", b"\xef\xbb\xbf" + (HEADER + "\r\n101,円,1234,円弧\r\n102,\U0001F600,23456,直線\r\n").encode("utf-8")
     # Paths as the separator helpers meet them: drive roots, double-byte names ending in 0x5C.
     yield "path_drive_root.txt", sjis("C:\\\nC:\nD:\\App\\\nC:\\Tools\\\\\n\\\n")
     yield "path_trail_5c.txt", sjis("C:\\Prog\\表\nC:\\Prog\\機能\\\nD:\\ソ\n")

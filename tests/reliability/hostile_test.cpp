@@ -39,7 +39,7 @@ using CCheck = std::function<void(const CToolSetup&)>;
 
 struct CStep {
     int button;
-    const char* box;    // the text of the box the run ends with
+    std::string box;    // the text of the box the run ends with
     const char* status; // the status line once the run is over
     bool restoreEnabled;
     CCheck check;         // the files after the step
@@ -88,6 +88,12 @@ std::string Installed(const CToolSetup& s, int size, const std::string& name) {
 }
 
 // A map of the setup's rows with lines changed or added, written over IconIDMap.csv.
+// Box 118 for a map whose added row (line 14, after the header and 12 rows) is refused.
+std::string Refused14(const char* reason) { return std::string(kText118) + "\n14行目" + reason; }
+const char kFewFields[] = "の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。";
+const char kPathInId[] = "のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。";
+const char kDeviceId[] = "のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。";
+
 void WriteMap(const CToolSetup& s, const std::string& extraRows, bool keepRows = true) {
     std::string map = ReadBytes(s.Map()).value_or("");
     if (!keepRows) map = map.substr(0, map.find("\r\n") + 2);
@@ -295,7 +301,7 @@ std::vector<CCase> Cases() {
                        }}}});
     cases.push_back({"map with a line of 1 MB and no comma", small,
                      [](CToolSetup& s, CHolds&) { WriteMap(s, std::string(1 << 20, 'N') + "\r\n"); },
-                     {{kSwitch, kText118, "", false, [](const CToolSetup& s) { NothingSwitched(s); NoBackup(s); }}}});
+                     {{kSwitch, Refused14(kFewFields), "", false, [](const CToolSetup& s) { NothingSwitched(s); NoBackup(s); }}}});
     cases.push_back({"map with NUL bytes in names", small,
                      [](CToolSetup& s, CHolds&) { WriteMap(s, std::string("1001,a\0b,2001,c\0d\r\n", 19)); },
                      {{kSwitch, kText119, kText109, true,
@@ -305,7 +311,7 @@ std::vector<CCase> Cases() {
                        }}}});
     cases.push_back({"map with a NUL byte in an ID", small,
                      [](CToolSetup& s, CHolds&) { WriteMap(s, std::string("1001,a,2001\0.bmp,c\r\n", 20)); },
-                     {{kSwitch, kText118, "", false, [](const CToolSetup& s) { NothingSwitched(s); NoBackup(s); }}}});
+                     {{kSwitch, Refused14(kPathInId), "", false, [](const CToolSetup& s) { NothingSwitched(s); NoBackup(s); }}}});
     cases.push_back({"map with CR-only line ends (one header line, no rows)", small,
                      [](CToolSetup& s, CHolds&) {
                          std::string map = ReadBytes(s.Map()).value_or("");
@@ -348,15 +354,19 @@ std::vector<CCase> Cases() {
     // Rows the loader refuses (its own test covers every form); one of each kind goes through the
     // program. A device name would make the copy read or write the device (the null device, a
     // serial port) whatever the extension.
-    const std::pair<const char*, const char*> refused[] = {
-        {"map with an old ID that leaves its folder", "..\\..\\x,a,2000,b\r\n"},
-        {"map with a new ID naming a stream", "1000,a,x:stream,b\r\n"},
-        {"map naming a device as the old ID", "NUL,a,2001,b\r\n"},
-        {"map naming a device as a new ID of five bytes (not padded)", "1000,a,COM1.x,b\r\n"},
+    const struct {
+        const char* name;
+        const char* row;
+        const char* reason;
+    } refused[] = {
+        {"map with an old ID that leaves its folder", "..\\..\\x,a,2000,b\r\n", kPathInId},
+        {"map with a new ID naming a stream", "1000,a,x:stream,b\r\n", kPathInId},
+        {"map naming a device as the old ID", "NUL,a,2001,b\r\n", kDeviceId},
+        {"map naming a device as a new ID of five bytes (not padded)", "1000,a,COM1.x,b\r\n", kDeviceId},
     };
-    for (const auto& [name, row] : refused) {
+    for (const auto& [name, row, reason] : refused) {
         cases.push_back({name, small, [row = std::string(row)](CToolSetup& s, CHolds&) { WriteMap(s, row); },
-                         {{kSwitch, kText118, "", false, [](const CToolSetup& s) { NothingSwitched(s); NoBackup(s); }}}});
+                         {{kSwitch, Refused14(reason), "", false, [](const CToolSetup& s) { NothingSwitched(s); NoBackup(s); }}}});
     }
     return cases;
 }

@@ -64,12 +64,24 @@ void CRecordingView::OnRunEnded(bool backupExists) {
     Record(std::string("run ended, backup ") + (backupExists ? "1" : "0"));
 }
 
-int CRecordingView::ShowMessage(UINT id, UINT style) {
+int CRecordingView::ShowMessage(UINT id, UINT style) { return RecordBox(std::to_string(id), id, style); }
+
+int CRecordingView::ShowMessageText(const std::string& text, UINT style) {
+    const std::size_t lf = text.find('\n');
+    for (UINT id : {IDS_MAP_READ_FAILED}) {
+        if (text.substr(0, lf) == LoadText(id))
+            return RecordBox(std::to_string(id), id, style,
+                             lf == std::string::npos ? std::string() : " + " + text.substr(lf + 1));
+    }
+    return RecordBox("'" + text + "'", 0, style);
+}
+
+int CRecordingView::RecordBox(const std::string& what, UINT id, UINT style, const std::string& rest) {
     int answer = (style & MB_YESNO) ? IDNO : IDOK;
     {
         std::lock_guard lock(m_mutex);
-        Record("box " + std::to_string(id) + " " + std::to_string(style) + " buttons " +
-               (m_bSwitchEnabled ? "1" : "0") + (m_bRestoreEnabled ? "1" : "0"));
+        Record("box " + what + " " + std::to_string(style) + " buttons " + (m_bSwitchEnabled ? "1" : "0") +
+               (m_bRestoreEnabled ? "1" : "0") + rest);
         if (!m_answers.empty()) {
             answer = m_answers.front();
             m_answers.pop_front();

@@ -38,12 +38,16 @@ public:
     IProgressIndicator& Progress() override { return *this; }
     int ShowMessage(UINT id, UINT style) override;
     void OnRunEnded(bool backupExists) override;
+    // Recorded as "box 118 16 buttons 10 + <the lines after text 118>" when it starts with a
+    // text of the table, otherwise with the whole text in quotes.
+    int ShowMessageText(const std::string& text, UINT style) override;
     void SetRange(std::uint32_t upper) override;
     void SetPos(std::uint32_t pos) override;
     void Tick() override;
 
 private:
     void Record(std::string event);
+    int RecordBox(const std::string& what, UINT id, UINT style, const std::string& rest = {});
 
     mutable std::mutex m_mutex;
     std::vector<std::string> m_events;

@@ -92,6 +92,13 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         {IDS_SWITCH_RUNNING, test::kText111}, {IDS_RESTORE_FAILED, test::kText112},
         {IDS_RESTORE_RUNNING, test::kText113}, {IDS_RESTORE_DONE, test::kText114},
         {IDS_MAP_READ_FAILED, test::kText118}, {IDS_SWITCH_DONE_ASK_TABLE, test::kText119},
+        // The second line of 118; "%1" stands for the line number.
+        {IDS_MAP_CANNOT_OPEN, test::kText120},
+        {IDS_MAP_EMPTY_LINE, "%1行目が空の行です。この行を削除してください。"},
+        {IDS_MAP_FEW_FIELDS, "%1行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},
+        {IDS_MAP_PATH_IN_ID, "%1行目のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。"},
+        {IDS_MAP_DEVICE_ID, "%1行目のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。"},
+        {IDS_MAP_NOT_SHIFT_JIS, "%1行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
     // The literals above are Shift-JIS because of the compiler's execution charset; pin the bytes.
@@ -279,7 +286,8 @@ TEST(Runs, UnreadableMapStartsNoRun) {
     CRunFixture fx; // no map written
     CSession s(fx);
     EXPECT_EQ(s.Switch(), 999u) << "no run started";
-    EXPECT_EQ(s.view.Events(), (Story{"box 118 16 buttons 10"}));
+    // The status line is emptied first: no earlier run's result stands beside the box.
+    EXPECT_EQ(s.view.Events(), (Story{"status empty", "box 118 16 buttons 10 + " + LoadText(IDS_MAP_CANNOT_OPEN)}));
 }
 
 TEST(Runs, ClicksDuringARunStartNothing) {

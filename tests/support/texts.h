@@ -15,6 +15,9 @@ inline constexpr char kText112[] = "KELOⅡアイコンへの切り替えに失�
 inline constexpr char kText113[] = "KELOⅡアイコンに切り替えています。";
 inline constexpr char kText114[] = "KELOⅡアイコンに切り替えました。";
 inline constexpr char kText118[] = "CSVファイルの読み込みに失敗しました。";
+// The second line of 118 when the map cannot be opened.
+inline constexpr char kText120[] =
+    "IconIDMap.csvを開けません。Tessival.exeと同じフォルダーにあるか、Excelなどで開いたままになっていないか確かめてください。";
 inline constexpr char kText119[] =
     "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
 
