@@ -6,6 +6,7 @@
 #include <new>
 
 #include "files/icon_table.h"
+#include "files/link_check.h"
 #include "files/path_utils.h"
 #include "runs/messages.h"
 
@@ -135,6 +136,7 @@ UINT CRunner::RunRestore() {
 
 bool CRunner::BackupIcons() {
     m_work.m_runLines.clear();
+    if (!IsBackupLinkFree(m_work.m_backupSet, m_work.m_strProgramFolder)) return false;
     const CIconSet& installed = m_work.m_installedSet;
     const CIconSet& backup = m_work.m_backupSet;
     struct Size {
@@ -184,6 +186,7 @@ bool CRunner::BackupIcons() {
 // by a crash never stands in the backup.
 bool CRunner::CompleteBackup() {
     m_work.m_runLines.clear();
+    if (!IsBackupLinkFree(m_work.m_backupSet, m_work.m_strProgramFolder)) return false;
     const CIconSet& installed = m_work.m_installedSet;
     const CIconSet& backup = m_work.m_backupSet;
     const std::string* sizes[][2] = {{&installed.m_strIcon16Folder, &backup.m_strIcon16Folder},
