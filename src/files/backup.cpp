@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "files/file_find.h"
+#include "files/link_check.h"
 #include "files/path_utils.h"
 #include "files/work_context.h"
 
@@ -30,7 +31,16 @@ void StartStaging(const std::string& backupFolder) {
 
 } // namespace
 
+bool CWorkContext::IsBackupLinkFree() const {
+    for (const CFolderPair& size : SizeFolders(m_installedSet, m_backupSet)) {
+        if (!IsLinkFreeBelow(m_strProgramFolder, size.m_strTo)) return false;
+        if (!IsLinkFreeBelow(m_strProgramFolder, StagedFolder(size.m_strTo))) return false;
+    }
+    return true;
+}
+
 bool CWorkContext::TakeBackup() {
+    if (!IsBackupLinkFree()) return false;
     // A size whose backup folder is already in place keeps it untouched: it is complete (only
     // complete folders are renamed into place), and the installed bitmaps may be switched since.
     const CSizeFolders sizes = SizeFolders(m_installedSet, m_backupSet);
@@ -65,6 +75,7 @@ bool CWorkContext::TakeBackup() {
 // first. Each copy goes through the staged folder and is renamed into place, so a copy cut off
 // by a crash never stands in the backup.
 bool CWorkContext::CompleteBackup() {
+    if (!IsBackupLinkFree()) return false;
     bool ok = true;
     for (const CFolderPair& size : SizeFolders(m_installedSet, m_backupSet)) {
         const std::string to = AddTrailingSeparator(size.m_strTo);

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "files/desktop_shell.h"
+#include "files/link_check.h"
 #include "files/path_utils.h"
 #include "files/text_file.h"
 
@@ -19,6 +21,7 @@ constexpr char kHeaderOld[] = "<TR><TD align=\"center\" colspan=\"3\" bgcolor=\"
 constexpr char kHeaderNew[] = "<TD align=\"center\" colspan=\"3\" bgcolor=\"#dfdfdf\">KELOⅡアイコン</TD></TR>";
 constexpr char kTableClose[] = "</TABLE></CENTER></HTML>\n";
 constexpr char kBmp[] = ".bmp";
+constexpr char kOpenVerb[] = "open";
 } // namespace
 
 CIconTableWriter::CIconTableWriter(std::string programFolder) : m_strProgramFolder(std::move(programFolder)) {}
@@ -50,6 +53,8 @@ void CIconTableWriter::AppendImageCell(std::string& row, const std::string& path
 bool CIconTableWriter::WriteTable() {
     m_strPath = m_strProgramFolder + kIconTableFile;
     if (!m_pRecords || !m_pInstalledSet || !m_pBackupSet) return false;
+    // A table that is a link is refused like one held open: the older one stays as it was.
+    if (!IsLinkFreeBelow(m_strProgramFolder, m_strPath)) return false;
     CTextFileWriter file;
     if (!file.Create(m_strPath)) return false;
 
@@ -81,8 +86,12 @@ bool CIconTableWriter::WriteTable() {
 bool CIconTableWriter::OpenTable() {
     // Before WriteTable there is no page to name.
     if (m_strPath.empty()) return true;
+    // An elevated tool must not start the browser elevated: the desktop's shell starts it as
+    // the desktop's user. Where that shell does not answer, or the tool is not elevated, the
+    // tool's own ShellExecute starts it as the tool's user.
+    if (IsProcessElevated() && ShellExecuteFromDesktop(m_strPath, kOpenVerb)) return true;
     // The shell returns once the browser has been started; its result says nothing the run needs.
-    ShellExecuteA(nullptr, "open", m_strPath.c_str(), nullptr, nullptr, SW_SHOW);
+    ShellExecuteA(nullptr, kOpenVerb, m_strPath.c_str(), nullptr, nullptr, SW_SHOW);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Writing the run lines to the run log.
 #include "files/run_log.h"
 
+#include "files/link_check.h"
 #include "files/text_file.h"
 #include "files/work_context.h"
 
@@ -9,9 +10,12 @@ namespace tessival {
 void CWorkContext::WriteRunLog() {
     // A run without problems keeps the log of the last run that had some.
     if (m_runLines.empty()) return;
+    const std::string path = m_strProgramFolder + kRunLogFile;
+    // A log that is a link is not followed; like one that cannot be written, it is not worth
+    // stopping or failing a run for.
+    if (!IsLinkFreeBelow(m_strProgramFolder, path)) return;
     CTextFileWriter file;
-    // A log that cannot be written is not worth stopping or failing a run for.
-    if (!file.Create(m_strProgramFolder + kRunLogFile)) return;
+    if (!file.Create(path)) return;
     for (const std::string& line : m_runLines) {
         file.Write(line);
         file.Write("\n");

@@ -30,8 +30,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 bool CTextFileWriter::Create(const std::string& path) {
     Close();
     m_bFailed = false;
-    m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
+    // A link put in place after the caller's check is opened itself, never followed.
+    m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return static_cast<bool>(m_file);
 }
 

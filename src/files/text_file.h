@@ -25,7 +25,9 @@ public:
     CTextFileWriter& operator=(const CTextFileWriter&) = delete;
 
     // Creates path or truncates it when present. False when it cannot be opened (read-only,
-    // held open elsewhere, no right to write in its folder).
+    // held open elsewhere, no right to write in its folder). A path that is a symbolic link is
+    // opened as the link (FILE_FLAG_OPEN_REPARSE_POINT), never followed; callers check the
+    // folders on the path (IsLinkFreeBelow).
     bool Create(const std::string& path);
     void Write(std::string_view text);
     // Writes what is buffered and closes. False when any write since Create failed, or when

@@ -41,6 +41,10 @@ public:
     bool TakeBackup();
     // Copies into the backup the installed bitmaps it lacks, before a switch overwrites them.
     bool CompleteBackup();
+    // True when neither backup folder, nor its staged folder, nor a folder on their paths below
+    // the program folder (KELO2) is a link: the tool runs elevated from a folder its user can
+    // write to. Both backup steps refuse to write anything otherwise.
+    bool IsBackupLinkFree() const;
 
     std::string m_strProgramFolder;
     IProgressIndicator& m_progress;

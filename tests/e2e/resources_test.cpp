@@ -317,10 +317,55 @@ TEST(ExeImports, OnlyDllsOfWindowsItself) {
     }
     FreeLibrary(image);
     ASSERT_FALSE(dlls.empty());
-    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
-                                             "shell32.dll", "shlwapi.dll", "advapi32.dll", "msvcrt.dll"};
+    // All known DLLs of Windows (comctl32 through the manifest), which no planted copy replaces.
+    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",  "comctl32.dll",
+                                             "shell32.dll",  "shlwapi.dll", "advapi32.dll", "msvcrt.dll",
+                                             "ole32.dll",    "oleaut32.dll"};
     for (const std::string& dll : dlls)
         EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll << " is not part of Windows";
+}
+
+TEST(ExeHeader, AskForAddressRandomisationAndNoExecuteData) {
+    HMODULE image = LoadLibraryExA(ExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(image, nullptr) << GetLastError();
+    const auto* base = reinterpret_cast<const BYTE*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const WORD flags = nt->OptionalHeader.DllCharacteristics;
+    const IMAGE_DATA_DIRECTORY relocations = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC];
+    const WORD fileFlags = nt->FileHeader.Characteristics;
+    FreeLibrary(image);
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE) << std::hex << flags;
+    EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT) << std::hex << flags;
+    // Without relocations Windows cannot move the image, whatever DYNAMIC_BASE says.
+    EXPECT_GT(relocations.Size, 0u);
+    EXPECT_FALSE(fileFlags & IMAGE_FILE_RELOCS_STRIPPED) << std::hex << fileFlags;
+}
+
+// A program of the same build options whose copy overruns a stack buffer: the fortified
+// memcpy (or the stack canary) must end it before it returns, under the static runtime.
+TEST(ExeHardening, OverrunningCopyEndsTheProgram) {
+    const std::string probe = WindowsPathOf(TESSIVAL_OVERRUN_PROBE);
+    for (const char* argument : {"4", "40"}) {
+        std::string command = "\"" + probe + "\" " + argument;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process))
+            << GetLastError();
+        CloseHandle(process.hThread);
+        ASSERT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0) << "the probe did not end in 30 s";
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hProcess);
+        if (std::string(argument) == "4")
+            EXPECT_EQ(code, 0u) << "a copy that fits must run through";
+        else
+            // The checked copy stops the program with a trap (the canary with a fast fail).
+            EXPECT_TRUE(code == STATUS_ILLEGAL_INSTRUCTION || code == 0xC0000409u)
+                << "an overrunning copy ended with " << std::hex << code;
+    }
 }
 
 } // namespace

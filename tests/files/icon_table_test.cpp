@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "files/desktop_shell.h"
 #include "files/handles.h"
 #include "files/icon_table.h"
 #include "files/text_file.h"
@@ -133,21 +134,84 @@ TEST_F(IconTable, WriteErrorAfterTheOpenIsAFailure) {
     EXPECT_FALSE(probe.Close());
 }
 
-TEST(IconTableShell, OpenTableHandsThePathToTheShell) {
-    test::CTestFolder root{"機能 表"}; // a space and trail bytes 5C in the path
-    CRecordList records;
-    CIconSet installed;
-    CIconSet backup;
-    CIconTableWriter writer(root.Dir());
-    writer.m_pRecords = &records;
-    writer.m_pInstalledSet = &installed;
-    writer.m_pBackupSet = &backup;
-    ASSERT_TRUE(writer.WriteTable());
-    writer.OpenTable(); // nothing is registered for .html yet: the shell's failure stays quiet
+// The tests of the two roads to the shell: the desktop's shell when the tool is elevated, the
+// tool's own ShellExecute when the desktop's shell does not answer. Either way the browser
+// (the recorder) receives the table's path exactly once.
+class IconTableShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_writer.m_pRecords = &m_records;
+        m_writer.m_pInstalledSet = &m_installed;
+        m_writer.m_pBackupSet = &m_backup;
+        ASSERT_TRUE(m_writer.WriteTable());
+    }
+    // Exactly one path arrives: a second one would show both roads taken.
+    void ExpectOpenedOnceBy(const test::CShellAssociation& shell, const std::string& opener) {
+        EXPECT_EQ(shell.WaitForReceived(1), std::vector<std::string>{m_root / "IconTable.html"});
+        EXPECT_EQ(shell.WaitForReceived(2, 1500).size(), 1u) << "the table was opened twice";
+        EXPECT_EQ(shell.Openers(), std::vector<std::string>{opener});
+    }
+
+    test::CTestFolder m_root{"機能 表"}; // a space and trail bytes 5C in the path
+    CRecordList m_records;
+    CIconSet m_installed;
+    CIconSet m_backup;
+    CIconTableWriter m_writer{m_root.Dir()};
+};
+
+TEST_F(IconTableShell, ElevatedOpensThroughTheDesktopShell) {
+    // Wine gives every process an elevated token, as the manifest gets the tool on Windows.
+    ASSERT_TRUE(IsProcessElevated());
+    EXPECT_TRUE(m_writer.OpenTable()) << "nothing is registered for .html yet";
 
     test::CShellAssociation shell;
-    writer.OpenTable();
-    EXPECT_EQ(shell.WaitForReceived(1), std::vector<std::string>{root / "IconTable.html"});
+    EXPECT_TRUE(m_writer.OpenTable());
+    ExpectOpenedOnceBy(shell, "explorer.exe");
+}
+
+// The Unix side's environment is UTF-8; Wine hands it to the child in the ANSI code page.
+std::string Utf8Of(const std::string& ansi) {
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), static_cast<int>(wide.size()))));
+    std::string utf8(wide.size() * 3, '\0');
+    utf8.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                             utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+    return utf8;
+}
+
+// Run as a child of the next test, with the desktop's shell out of reach.
+TEST(IconTableShellChild, OpensTheTableNamedByTheParent) {
+    const char* variable = std::getenv("TESSIVAL_OPEN_TABLE");
+    if (!variable) GTEST_SKIP() << "run by WithoutTheDesktopShellTheToolOpensItItself";
+    const std::string path = variable;
+    ASSERT_TRUE(IsProcessElevated());
+    EXPECT_FALSE(ShellExecuteFromDesktop(path, "open")) << "the desktop's shell still answered";
+    CIconTableWriter writer(std::string{});
+    writer.m_strPath = path;
+    EXPECT_TRUE(writer.OpenTable());
+    // Alive while the recorder starts, so that it can name the program that started it.
+    Sleep(3000);
+
+}
+
+TEST_F(IconTableShell, WithoutTheDesktopShellTheToolOpensItItself) {
+    // Wine's desktop shell serves every program of the session and cannot be stopped under
+    // the other tests; the child is cut off from it instead: without the proxy DLL of the
+    // shell's automation interfaces it cannot reach the desktop's shell windows, as a program
+    // on a desktop without Explorer cannot.
+    test::CShellAssociation shell;
+    char self[MAX_PATH * 2] = {};
+    ASSERT_NE(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+    const std::string unixSelf = test::UnixPathOf(self);
+    if (unixSelf.empty()) GTEST_SKIP() << "cuts the child off through Wine's DLL overrides";
+    // Started from the Unix side: Wine reads the overrides from the Unix environment.
+    const std::string script = "WINEDLLOVERRIDES=mscoree,mshtml,actxprxy= TESSIVAL_OPEN_TABLE=" +
+                               test::ShellQuote(Utf8Of(m_root / "IconTable.html")) +
+                               " wine " + test::ShellQuote(unixSelf) +
+                               " --gtest_filter=IconTableShellChild.* >/dev/null 2>&1";
+    ASSERT_TRUE(test::RunUnixShell(script, 60000)) << "the child failed or did not end within 60 s";
+    ExpectOpenedOnceBy(shell, "test_icon_table.exe");
 }
 
 } // namespace

@@ -137,6 +137,38 @@ std::vector<CCase> Cases() {
                        }}},
                      [](CToolSetup& s) { RunUnixShell("chmod u+w " + ShellQuote(UnixPathOf(s.m_strProgramFolder))); }});
 
+    // Wine 8 makes no junction, but shows a Unix symbolic link to a folder as a reparse point.
+    cases.push_back({"KELO2 a link to a folder outside the program folder", small,
+                     [](CToolSetup& s, CHolds&) {
+                         const std::string outside = s.m_strProgramFolder + ".outside";
+                         ASSERT_TRUE(CreateDirectoryA(outside.c_str(), nullptr));
+                         ASSERT_TRUE(RunUnixShell("ln -s " + ShellQuote(UnixPathOf(outside)) + " " +
+                                                  ShellQuote(UnixPathOf(s.m_strProgramFolder) + "/KELO2")));
+                         ASSERT_NE(GetFileAttributesA((s.m_strProgramFolder + "\\KELO2").c_str()) &
+                                       FILE_ATTRIBUTE_REPARSE_POINT,
+                                   0u);
+                     },
+                     {{kSwitch, kText107, "", false,
+                       [](const CToolSetup& s) {
+                           NothingSwitched(s);
+                           EXPECT_FALSE(s.BackupExists());
+                           WIN32_FIND_DATAA data;
+                           CUniqueFind find(FindFirstFileA((s.m_strProgramFolder + ".outside\\*").c_str(), &data));
+                           std::vector<std::string> written;
+                           if (find) {
+                               do {
+                                   if (std::strcmp(data.cFileName, ".") && std::strcmp(data.cFileName, ".."))
+                                       written.push_back(data.cFileName);
+                               } while (FindNextFileA(find.get(), &data));
+                           }
+                           EXPECT_EQ(written, std::vector<std::string>{}) << "written through the link";
+                           EXPECT_FALSE(ReadBytes(s.Log())) << "nothing is written";
+                       }}},
+                     [](CToolSetup& s) {
+                         RunUnixShell("rm -f " + ShellQuote(UnixPathOf(s.m_strProgramFolder) + "/KELO2"));
+                         RemoveTree(s.m_strProgramFolder + ".outside");
+                     }});
+
     cases.push_back({"installed folders missing at the first switch, back at the next", small,
                      [](CToolSetup& s, CHolds&) {
                          ASSERT_TRUE(MoveFileA(s.m_strDrawingFolder.c_str(), (s.m_strDrawingFolder + ".offline").c_str()));

@@ -75,6 +75,20 @@ CShellAssociation::~CShellAssociation() {
     RegDeleteTreeA(kRoot, m_strProgId.c_str());
 }
 
+namespace {
+std::vector<std::string> WholeLines(const std::string& file) {
+    std::vector<std::string> lines;
+    const auto bytes = ReadBytes(file);
+    if (!bytes) return lines;
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = bytes->find('\n', start)) != std::string::npos; start = lf + 1)
+        lines.push_back(bytes->substr(start, lf - start));
+    return lines;
+}
+} // namespace
+
+std::vector<std::string> CShellAssociation::Openers() const { return WholeLines(m_strRecordFile + ".opener"); }
+
 std::vector<std::string> CShellAssociation::Received() const {
     std::vector<std::string> paths;
     const auto bytes = ReadBytes(m_strRecordFile);

@@ -36,6 +36,9 @@ public:
     // Waits until at least count paths have arrived or timeoutMs has passed, and returns what
     // arrived by then (fewer than count on a timeout).
     std::vector<std::string> WaitForReceived(std::size_t count = 1, DWORD timeoutMs = 15000) const;
+    // The executable names (lower case) of the programs that started the recorder, one per
+    // received path, in the same order: "explorer.exe" when the desktop's shell opened it.
+    std::vector<std::string> Openers() const;
 
     // The recorder program's Windows path.
     static std::string RecorderPath();
