@@ -1,7 +1,6 @@
 // Finding reparse points on the tool's own paths below the program folder.
 #include "files/link_check.h"
 
-
 #include "files/path_utils.h"
 
 namespace tessival {
