@@ -6,17 +6,17 @@
 
 namespace tessival {
 
-void CWorkContext::WriteRunLog() {
+bool CWorkContext::WriteRunLog() {
     // A run without problems keeps the log of the last run that had some.
-    if (m_runLines.empty()) return;
+    if (m_runLines.empty()) return false;
     CTextFileWriter file;
     // A log that cannot be written is not worth stopping or failing a run for.
-    if (!file.Create(m_strProgramFolder + kRunLogFile)) return;
+    if (!file.Create(m_strProgramFolder + kRunLogFile)) return false;
     for (const std::string& line : m_runLines) {
         file.Write(line);
         file.Write("\n");
     }
-    file.Close();
+    return file.Close();
 }
 
 } // namespace tessival
