@@ -50,6 +50,7 @@ bool CWorkContext::CopyOneFile(const std::string& from, const std::string& to) {
         }
     }
     m_progress.Tick();
+    ++(copied ? m_counts.m_nCopied : m_counts.m_nFailed);
     return copied;
 }
 
@@ -62,6 +63,7 @@ bool CWorkContext::CopyMapped(const std::string& sourceFolder, const std::string
         const std::string from = source + record->m_strOldId + kBmp;
         if (!PathExists(from)) {
             record->m_bMissing = true;
+            ++m_counts.m_nMissing;
             AddRunLine(record->m_strOldName + " : " + from + kMissingSuffix);
             continue;
         }
@@ -69,6 +71,7 @@ bool CWorkContext::CopyMapped(const std::string& sourceFolder, const std::string
         // The tool never creates an installed bitmap that is not already there.
         if (!PathExists(to)) {
             record->m_bMissing = true;
+            ++m_counts.m_nMissing;
             AddRunLine(record->m_strNewName + " : " + to + kMissingSuffix);
             continue;
         }

@@ -16,4 +16,9 @@ void CWorkContext::LocateSets() {
 
 void CWorkContext::AddRunLine(const std::string& line) { m_runLines.push_back(line); }
 
+void CWorkContext::StartPhase() {
+    m_runLines.clear();
+    m_counts = CCopyCounts();
+}
+
 } // namespace tessival

@@ -2,6 +2,7 @@
 // folder and the progress indicator. The main dialog owns one; tests build their own.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 #include "files/progress.h"
 
 namespace tessival {
+
+// What the copies of one phase came to: bitmaps copied, not found, and copies that failed.
+struct CCopyCounts {
+    std::size_t m_nCopied = 0;
+    std::size_t m_nMissing = 0;
+    std::size_t m_nFailed = 0;
+};
 
 class CWorkContext {
 public:
@@ -27,10 +35,13 @@ public:
     // Copies over an existing file (read-only targets included) and ticks once, success or not.
     bool CopyOneFile(const std::string& from, const std::string& to);
     void AddRunLine(const std::string& line);
+    // Each copy phase starts here: no run lines, nothing counted.
+    void StartPhase();
     // Copies each record's old-look bitmap over its installed bitmap; missing ones are flagged.
     bool CopyMapped(const std::string& sourceFolder, const std::string& targetFolder);
-    // Writes the run lines to Tessival.log; an empty list leaves the file as it was.
-    void WriteRunLog();
+    // Writes the run lines to Tessival.log; an empty list leaves the file as it was. True when
+    // the file was written.
+    bool WriteRunLog();
     // Reads IconIDMap.csv, in Shift-JIS, UTF-8 or UTF-16, into m_records; false when it cannot
     // be opened or a line is refused, with the line and the reason in *result.
     bool LoadIconMap(CMapLoadResult* result = nullptr);
@@ -50,6 +61,7 @@ public:
     IProgressIndicator& m_progress;
     CRecordList m_records;
     std::vector<std::string> m_runLines;
+    CCopyCounts m_counts; // of the current phase, like the run lines
     CIconSet m_oldLookSet;
     CIconSet m_installedSet;
     CIconSet m_backupSet;

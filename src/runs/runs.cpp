@@ -28,6 +28,9 @@ void CRunner::OnSwitchClicked() {
     if (IsRunActive()) return;
     CMapLoadResult map;
     if (!m_work.LoadIconMap(&map)) {
+        m_outcome = CRunOutcome();
+        m_outcome.m_nRun = RUN_SWITCH;
+        m_outcome.m_nResult = IDS_MAP_READ_FAILED;
         m_view.SetStatus(0);
         m_view.ShowMessageText(MapFailureText(map), MB_ICONHAND);
         return;
@@ -44,6 +47,9 @@ void CRunner::StartWorker(int run) {
     // The worker reads the run code, so it is stored before the thread exists. The buttons go
     // off before the click's handler returns, so no later message sees them enabled mid-run.
     m_nRun = run;
+    m_outcome = CRunOutcome();
+    m_outcome.m_nRun = run;
+    m_work.StartPhase();
     m_view.OnRunStarted();
     m_hWorker.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CRunner::RunWorker, this, 0, nullptr)));
 }
@@ -73,6 +79,13 @@ unsigned __stdcall CRunner::RunWorker(void* runner) {
     } catch (...) {
         // The box could not be shown; the run still ends, with the restore button off.
     }
+    // Read by the window's thread only after the worker has ended.
+    CRunOutcome& outcome = self.m_outcome;
+    outcome.m_nResult = result;
+    if (self.m_nRun == RUN_SWITCH) outcome.m_nRows = self.m_work.m_records.size();
+    outcome.m_counts = self.m_work.m_counts;
+    // A backup that failed removed what it had copied, and the installation was not touched.
+    if (result == IDS_BACKUP_FAILED) outcome.m_counts.m_nCopied = 0;
     self.m_view.OnRunEnded(backupExists);
     return result != 0 ? 1 : 0;
 }
@@ -86,7 +99,7 @@ UINT CRunner::RunSwitch() {
         }
     }
     m_view.SetStatus(IDS_SWITCH_RUNNING);
-    m_work.m_runLines.clear();
+    m_work.StartPhase();
     if (!m_work.CompleteBackup()) {
         m_work.WriteRunLog();
         return IDS_BACKUP_FAILED;
@@ -119,12 +132,12 @@ UINT CRunner::RunRestore() {
 }
 
 bool CRunner::BackupIcons() {
-    m_work.m_runLines.clear();
+    m_work.StartPhase();
     return m_work.TakeBackup();
 }
 
 bool CRunner::SwitchIcons() {
-    m_work.m_runLines.clear();
+    m_work.StartPhase();
     m_view.Progress().SetRange(static_cast<std::uint32_t>(2 * m_work.m_records.size()));
     m_view.Progress().SetPos(0);
     bool ok = true;
@@ -136,7 +149,7 @@ bool CRunner::SwitchIcons() {
 }
 
 bool CRunner::RestoreIcons() {
-    m_work.m_runLines.clear();
+    m_work.StartPhase();
     const CSizeFolders sizes = SizeFolders(m_work.m_backupSet, m_work.m_installedSet);
     std::uint32_t total = 0;
     for (const CFolderPair& size : sizes) total += m_work.CopyFolder(size.m_strFrom, std::string());

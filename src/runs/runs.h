@@ -11,6 +11,15 @@ namespace tessival {
 
 enum RunCode : int { RUN_SWITCH = 10, RUN_RESTORE = 11 };
 
+// How the last run ended, for a caller with no window to read it from.
+struct CRunOutcome {
+    int m_nRun = 0;          // RUN_SWITCH or RUN_RESTORE; 0 while no run has been asked for
+    UINT m_nResult = 0;      // 0, or the message ID of the stop box it ended with (118 included)
+    std::size_t m_nRows = 0; // rows of the map a switch read
+    // The last copy phase's counts; a backup that failed copied nothing into the installation.
+    CCopyCounts m_counts;
+};
+
 class CRunner {
 public:
     CRunner(CWorkContext& work, IRunView& view);
@@ -29,6 +38,8 @@ public:
     // blocks until the worker has ended and ends the run, so the next click starts a new one.
     // The worker's exit code: 1 after a failed run, 0 after a successful one or with no run.
     DWORD WaitForWorker();
+    // The outcome of the last click; valid once WaitForWorker has returned.
+    const CRunOutcome& LastOutcome() const { return m_outcome; }
 
 private:
     void StartWorker(int run);
@@ -43,6 +54,7 @@ private:
     IRunView& m_view;
     int m_nRun = 0;
     CUniqueHandle m_hWorker;
+    CRunOutcome m_outcome;
 };
 
 } // namespace tessival

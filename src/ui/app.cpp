@@ -5,11 +5,44 @@
 
 #include <commctrl.h>
 
+#include "runs/command_line.h"
+#include "runs/exit_codes.h"
+#include "runs/messages.h"
 #include "ui/main_dialog.h"
+#include "ui/message_box.h"
 
 namespace tessival {
 
+namespace {
+
+// False where no one can see a box, as under a deployment tool's SYSTEM account: a box there
+// would hold the program until it is killed.
+bool CanShowBoxes() {
+    USEROBJECTFLAGS flags{};
+    if (!GetUserObjectInformationA(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags, nullptr)) return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+} // namespace
+
 BOOL CIconSwitchApp::InitInstance() {
+    const CommandLineRequest request = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
+    switch (request) {
+    case CommandLineRequest::Dialog:
+        break;
+    case CommandLineRequest::Switch:
+        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RUN_SWITCH);
+        return FALSE;
+    case CommandLineRequest::Restore:
+        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RUN_RESTORE);
+        return FALSE;
+    case CommandLineRequest::Help:
+    case CommandLineRequest::Unknown:
+        if (CanShowBoxes()) ShowMessage(IDS_USAGE, MB_ICONASTERISK);
+        m_nExitCode = request == CommandLineRequest::Help ? EXIT_ALL_DONE : (EXIT_BAD_USAGE | EXIT_NOTHING_DONE);
+        return FALSE;
+    }
+
     // Registers the progress bar's window class before the template that names it is created.
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);

@@ -6,6 +6,8 @@
 // The moment is drawn from the phase's progress: a random number of copies, 0 to all of them, then
 // a random fraction of a copy more, so kills fall before the first copy, between and inside copies,
 // and after the last (while the backup folders are renamed into place).
+// A switch started from the command line has no bar: its kill moment is counted in the installed
+// bitmaps that already show the old look, in the order the switch writes them.
 // TESSIVAL_KILL_TRIALS sets the trials per phase (1 by default, for CI; the documented long command
 // runs 30 or more); TESSIVAL_KILL_SEED repeats a run. The seed is printed either way.
 #include <gtest/gtest.h>
@@ -14,9 +16,12 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "reliability/reliability_support.h"
 #include "resource.h"
@@ -24,9 +29,19 @@
 namespace tessival::test {
 namespace {
 
-enum class Phase { Backup, Switch, Restore };
+enum class Phase { Backup, Switch, Restore, CommandLineSwitch };
 
-const char* PhaseName(Phase p) { return p == Phase::Backup ? "backup" : p == Phase::Switch ? "switch" : "restore"; }
+const char* PhaseName(Phase p) {
+    switch (p) {
+    case Phase::Backup: return "backup";
+    case Phase::Switch: return "switch";
+    case Phase::Restore: return "restore";
+    case Phase::CommandLineSwitch: return "cmdline_switch";
+    }
+    return "";
+}
+
+bool IsSwitch(Phase p) { return p == Phase::Switch || p == Phase::CommandLineSwitch; }
 
 int TrialsPerPhase() {
     const char* value = std::getenv("TESSIVAL_KILL_TRIALS");
@@ -54,7 +69,7 @@ protected:
 
     // Copies the phase makes, one progress tick each.
     int Ticks(Phase phase) const {
-        if (phase == Phase::Switch) return m_setup.SwitchedCount().second;
+        if (IsSwitch(phase)) return m_setup.SwitchedCount().second;
         return static_cast<int>(m_setup.m_originals[0].size() + m_setup.m_originals[1].size());
     }
 
@@ -74,7 +89,7 @@ protected:
     // How far the phase had got, from the files the kill left: 0 nothing done, 1 all done.
     double Progress(Phase phase) const {
         const auto [switched, total] = m_setup.SwitchedCount();
-        if (phase == Phase::Switch) return static_cast<double>(switched) / total;
+        if (IsSwitch(phase)) return static_cast<double>(switched) / total;
         if (phase == Phase::Restore) return 1.0 - static_cast<double>(switched) / total;
         if (m_setup.BackupExists()) return 1.0;
         std::size_t copied = 0;
@@ -86,6 +101,7 @@ protected:
     // Runs the phase from a fresh start of the program and kills it once the progress bar has
     // reached tick (or the phase has ended), then extraMs later. Returns the tick it was killed at.
     int KillDuring(Phase phase, int tick, double extraMs) {
+        if (phase == Phase::CommandLineSwitch) return KillCommandLineSwitch(tick, extraMs);
         CTool tool(m_setup);
         EXPECT_TRUE(tool.Started());
         if (!tool.Started()) return -1;
@@ -106,6 +122,52 @@ protected:
         SleepUntilMs(NowMs() + extraMs);
         tool.Kill();
         return pos;
+    }
+
+    // Starts "/switch" and kills it once tick bitmaps show the old look (or it has ended), then
+    // extraMs later.
+    int KillCommandLineSwitch(int tick, double extraMs) {
+        std::vector<std::pair<std::string, const std::string*>> order; // in the order they are written
+        for (int s = 0; s < 2; ++s)
+            for (const auto& [name, bytes] : m_setup.m_oldLook[s]) order.emplace_back(m_setup.InstalledFolder(s == 0 ? 16 : 24) + "\\" + name, &bytes);
+        CCommandLineRun run(m_setup.m_strExe, "/switch");
+        int done = 0;
+        const double giveUp = NowMs() + 120000;
+        while (done < tick && run.IsRunning()) {
+            if (ReadBytes(order[done].first) == *order[done].second) {
+                ++done;
+                continue;
+            }
+            if (NowMs() > giveUp) {
+                ADD_FAILURE() << "the switch neither reached copy " << tick << " nor ended";
+                break;
+            }
+            Sleep(0);
+        }
+        SleepUntilMs(NowMs() + extraMs);
+        run.Kill();
+        return done;
+    }
+
+    // The restart after a kill: a complete switch and then a restore, on the road the kill came by.
+    void SwitchAndRestore(Phase phase) {
+        if (phase == Phase::CommandLineSwitch) {
+            EXPECT_EQ(CCommandLineRun(m_setup.m_strExe, "/switch").WaitForExit(120000), std::optional<DWORD>(0x01))
+                << "switched, with the rows that have no old look missing";
+            EXPECT_EQ(m_setup.LostOriginals(), std::vector<std::string>{}) << "after the switch";
+            const auto [switched, total] = m_setup.SwitchedCount();
+            EXPECT_EQ(switched, total);
+            EXPECT_EQ(CCommandLineRun(m_setup.m_strExe, "/restore").WaitForExit(120000), std::optional<DWORD>(0));
+            return;
+        }
+        CTool tool(m_setup);
+        ASSERT_TRUE(tool.Started());
+        EXPECT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
+        EXPECT_EQ(m_setup.LostOriginals(), std::vector<std::string>{}) << "after the switch";
+        const auto [switched, total] = m_setup.SwitchedCount();
+        EXPECT_EQ(switched, total);
+        EXPECT_EQ(tool.RunToEnd(IDC_RESTORE_BUTTON), kText114);
+        EXPECT_TRUE(tool.Close());
     }
 
     CToolSetup m_setup{Options()};
@@ -154,16 +216,7 @@ TEST_P(KillTest, NoOriginalIsLostAndTheNextSwitchAndRestoreComplete) {
         EXPECT_EQ(m_setup.LostOriginals(), std::vector<std::string>{}) << "after the kill";
 
         // Started again, the program completes a switch and then a restore.
-        {
-            CTool tool(m_setup);
-            ASSERT_TRUE(tool.Started());
-            EXPECT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
-            EXPECT_EQ(m_setup.LostOriginals(), std::vector<std::string>{}) << "after the switch";
-            const auto [switched, total] = m_setup.SwitchedCount();
-            EXPECT_EQ(switched, total);
-            EXPECT_EQ(tool.RunToEnd(IDC_RESTORE_BUTTON), kText114);
-            EXPECT_TRUE(tool.Close());
-        }
+        SwitchAndRestore(phase);
         EXPECT_EQ(m_setup.NotRestored(), std::vector<std::string>{}) << "after the restore";
         EXPECT_TRUE(m_setup.BackupExists());
         // What an interrupted backup left beside the backup never outlives a complete one.
@@ -175,7 +228,7 @@ TEST_P(KillTest, NoOriginalIsLostAndTheNextSwitchAndRestoreComplete) {
                 PhaseName(phase), trials, partDone, seed, HasFailure() ? "NO" : "yes");
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, KillTest, ::testing::Values(Phase::Backup, Phase::Switch, Phase::Restore),
+INSTANTIATE_TEST_SUITE_P(Phases, KillTest, ::testing::Values(Phase::Backup, Phase::Switch, Phase::Restore, Phase::CommandLineSwitch),
                          [](const ::testing::TestParamInfo<Phase>& info) { return std::string(PhaseName(info.param)); });
 
 } // namespace

@@ -1,6 +1,9 @@
 // The generated installation, the program's runs, the originals check and the Unix side.
 #include "reliability/reliability_support.h"
 
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -152,6 +155,95 @@ void CTool::Kill() {
     TerminateProcess(process, 3);
     WaitForSingleObject(process, 30000);
     CloseHandle(process);
+}
+
+CCommandLineRun::CCommandLineRun(const std::string& exePath, const std::string& arguments) {
+    std::string commandLine = "\"" + exePath + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        throw std::runtime_error("cannot start " + commandLine + ", error " + std::to_string(GetLastError()));
+    CloseHandle(info.hThread);
+    m_process.reset(info.hProcess);
+    m_nProcessId = info.dwProcessId;
+}
+
+CCommandLineRun::~CCommandLineRun() {
+    if (!IsRunning()) return;
+    TerminateProcess(m_process.get(), 99);
+    WaitForSingleObject(m_process.get(), 10000);
+}
+
+namespace {
+
+BOOL CALLBACK CollectVisible(HWND hWnd, LPARAM lParam) {
+    if (!IsWindowVisible(hWnd)) return TRUE;
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hWnd);
+    return TRUE;
+}
+
+// The visible top-level windows of every thread of process pid.
+std::vector<HWND> VisibleWindowsOf(DWORD pid) {
+    std::vector<HWND> windows;
+    CUniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return windows;
+    THREADENTRY32 thread{};
+    thread.dwSize = sizeof thread;
+    for (BOOL more = Thread32First(snapshot.get(), &thread); more; more = Thread32Next(snapshot.get(), &thread)) {
+        if (thread.th32OwnerProcessID == pid)
+            EnumThreadWindows(thread.th32ThreadID, CollectVisible, reinterpret_cast<LPARAM>(&windows));
+    }
+    return windows;
+}
+
+std::string Describe(HWND hWnd) {
+    char name[64] = {};
+    GetClassNameA(hWnd, name, sizeof name);
+    return std::string(name) + ": " + WindowText(hWnd);
+}
+
+} // namespace
+
+std::vector<std::string> CCommandLineRun::VisibleWindows() const {
+    std::vector<std::string> found;
+    for (HWND hWnd : VisibleWindowsOf(m_nProcessId)) found.push_back(Describe(hWnd));
+    return found;
+}
+
+std::optional<DWORD> CCommandLineRun::WaitForExit(DWORD timeoutMs, std::vector<std::string>* seen) const {
+    const double giveUp = NowMs() + timeoutMs;
+    while (WaitForSingleObject(m_process.get(), 5) == WAIT_TIMEOUT) {
+        if (seen) {
+            for (const std::string& window : VisibleWindows())
+                if (std::find(seen->begin(), seen->end(), window) == seen->end()) seen->push_back(window);
+        }
+        if (NowMs() > giveUp) return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(m_process.get(), &code);
+    return code;
+}
+
+HWND CCommandLineRun::WaitForBox(DWORD timeoutMs) const {
+    HWND box = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND hWnd : VisibleWindowsOf(m_nProcessId)) {
+                char name[64] = {};
+                GetClassNameA(hWnd, name, sizeof name);
+                if (std::string(name) == "#32770" && WindowText(hWnd) == kAppTitle) box = hWnd;
+            }
+            return box != nullptr || !IsRunning();
+        },
+        timeoutMs);
+    return box;
+}
+
+void CCommandLineRun::Kill() const {
+    TerminateProcess(m_process.get(), 3);
+    WaitForSingleObject(m_process.get(), 30000);
 }
 
 namespace {

@@ -93,6 +93,31 @@ private:
     std::unique_ptr<CProgramRun> m_run;
 };
 
+// The program started with arguments, as a script starts it, with CreateProcess.
+class CCommandLineRun {
+public:
+    CCommandLineRun(const std::string& exePath, const std::string& arguments);
+    // Ends the program if it still runs, so a failed test leaves nothing behind.
+    ~CCommandLineRun();
+    CCommandLineRun(const CCommandLineRun&) = delete;
+    CCommandLineRun& operator=(const CCommandLineRun&) = delete;
+
+    // The visible windows of the program's threads, as "class: text".
+    std::vector<std::string> VisibleWindows() const;
+    // Waits for the end, looking at the program's windows all the while; every visible window
+    // seen goes into seen. The exit code, or nothing when it still runs after timeoutMs.
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs, std::vector<std::string>* seen = nullptr) const;
+    // A visible message box of the program with caption 105, once it shows; NULL when none came.
+    HWND WaitForBox(DWORD timeoutMs = 30000) const;
+    bool IsRunning() const { return WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT; }
+    // TerminateProcess, as a crash or a power cut would end it.
+    void Kill() const;
+
+private:
+    CUniqueHandle m_process;
+    DWORD m_nProcessId = 0;
+};
+
 // ---- listings of whole trees ----
 
 struct CFileEntry {

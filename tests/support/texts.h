@@ -20,5 +20,9 @@ inline constexpr char kText120[] =
     "IconIDMap.csvを開けません。Tessival.exeと同じフォルダーにあるか、Excelなどで開いたままになっていないか確かめてください。";
 inline constexpr char kText119[] =
     "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
+inline constexpr char kUsageText[] =
+    "使い方: Tessival.exe [/switch | /restore | /?]\n\n/switch\tKELOアイコンに切り替えます。\n/restore\tKELOⅡアイコンに戻します。\n"
+    "/?\tこの説明を表示します。\n\n/switch と /restore は画面を出さずに実行し、結果を終了コードと Tessival.log "
+    "の最後の行でお知らせします。\nオプションを付けずに起動すると、いつもの画面が開きます。";
 
 } // namespace tessival::test

@@ -1,0 +1,128 @@
+// The command line's road: the same runner and work context as the dialog, behind a view with no
+// window.
+#include "runs/command_line.h"
+
+#include <cctype>
+#include <vector>
+
+#include "files/path_utils.h"
+#include "files/work_context.h"
+#include "runs/exit_codes.h"
+#include "runs/messages.h"
+#include "runs/runs.h"
+
+namespace tessival {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> SplitArguments(std::string_view arguments) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < arguments.size()) {
+        while (i < arguments.size() && IsBlank(arguments[i])) ++i;
+        if (i == arguments.size()) break;
+        std::string word;
+        bool quoted = false;
+        for (; i < arguments.size() && (quoted || !IsBlank(arguments[i])); ++i) {
+            if (arguments[i] == '"')
+                quoted = !quoted;
+            else
+                word += arguments[i];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+bool IsOption(const std::string& word, std::string_view name) {
+    if (word.size() != name.size() + 1 || (word[0] != '/' && word[0] != '-')) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i + 1])) != name[i]) return false;
+    return true;
+}
+
+class CNoProgress : public IProgressIndicator {
+public:
+    void SetRange(std::uint32_t) override {}
+    void SetPos(std::uint32_t) override {}
+    void Tick() override {}
+};
+
+// The runs' view with no window: no status line, no bar, and no box. Question 119 is answered
+// No, so the table is written and not opened; the other boxes have only an OK button.
+class CWindowlessView : public IRunView {
+public:
+    void OnRunStarted() override {}
+    void SetStatus(UINT) override {}
+    IProgressIndicator& Progress() override { return m_progress; }
+    int ShowMessage(UINT, UINT style) override { return (style & MB_YESNO) ? IDNO : IDOK; }
+    int ShowMessageText(const std::string&, UINT style) override { return ShowMessage(0, style); }
+    // The caller waits for the worker itself.
+    void OnRunEnded(bool) override {}
+
+    CNoProgress m_progress;
+};
+
+// Found when either installed size folder is there: with no registry values, or values that
+// name nothing, both are missing.
+bool InstallationFound(const CIconSet& installed) {
+    if (installed.m_strDrawingFolder.empty()) return false;
+    return PathExists(installed.m_strIcon16Folder) || PathExists(installed.m_strIcon24Folder);
+}
+
+} // namespace
+
+std::string_view ArgumentsOf(std::string_view commandLine) {
+    std::size_t i = 0;
+    while (i < commandLine.size() && IsBlank(commandLine[i])) ++i;
+    // The program's name: quoted, or up to the first blank.
+    if (i < commandLine.size() && commandLine[i] == '"') {
+        const std::size_t close = commandLine.find('"', i + 1);
+        i = close == std::string_view::npos ? commandLine.size() : close + 1;
+    } else {
+        while (i < commandLine.size() && !IsBlank(commandLine[i])) ++i;
+    }
+    return commandLine.substr(i);
+}
+
+CommandLineRequest ParseCommandLine(std::string_view arguments) {
+    const std::vector<std::string> words = SplitArguments(arguments);
+    if (words.empty()) return CommandLineRequest::Dialog;
+    if (words.size() > 1) return CommandLineRequest::Unknown;
+    if (IsOption(words[0], "switch")) return CommandLineRequest::Switch;
+    if (IsOption(words[0], "restore")) return CommandLineRequest::Restore;
+    if (IsOption(words[0], "?")) return CommandLineRequest::Help;
+    return CommandLineRequest::Unknown;
+}
+
+DWORD RunWithoutWindow(const std::string& programFolder, int run) {
+    CWindowlessView view;
+    CWorkContext work(programFolder, view.m_progress);
+    work.LocateSets();
+    const bool installationFound = InstallationFound(work.m_installedSet);
+    CRunOutcome outcome;
+    outcome.m_nRun = run;
+    DWORD code = EXIT_NO_BACKUP | EXIT_NOTHING_DONE;
+    // The dialog offers no restore without a backup; here that is the run's answer.
+    if (run == RUN_SWITCH || BackupExists(work.m_backupSet)) {
+        CRunner runner(work, view);
+        if (run == RUN_SWITCH)
+            runner.OnSwitchClicked();
+        else
+            runner.OnRestoreClicked();
+        // A map that cannot be read stops the switch before any run, whatever the installation.
+        const bool ran = runner.IsRunActive();
+        runner.WaitForWorker();
+        outcome = runner.LastOutcome();
+        code = ExitCodeOf(outcome, installationFound || !ran);
+    }
+    // Every command-line run leaves a log of its own, so a script reads this run's: its run
+    // lines, then the summary. When that cannot be written, the code says so.
+    work.AddRunLine(SummaryLine(outcome, code));
+    if (!work.WriteRunLog()) code |= EXIT_LOG_NOT_WRITTEN;
+    return code;
+}
+
+} // namespace tessival

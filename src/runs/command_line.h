@@ -1,0 +1,30 @@
+// The command line: /switch and /restore run that run with no window and no box, on the same
+// runner as the dialog, and end with an exit code; /? asks for the list of options.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace tessival {
+
+enum class CommandLineRequest {
+    Dialog,  // no argument: the dialog
+    Switch,  // /switch
+    Restore, // /restore
+    Help,    // /?
+    Unknown, // anything else, or more than one option
+};
+
+// The arguments after the program's name, as GetCommandLineA gives them with the name.
+std::string_view ArgumentsOf(std::string_view commandLine);
+// Options are case-insensitive and start with "/" or "-".
+CommandLineRequest ParseCommandLine(std::string_view arguments);
+
+// Runs RUN_SWITCH or RUN_RESTORE in programFolder (ending in a backslash) with no window: the
+// table is written but not opened, every box is only counted as the run's result. Writes the
+// run lines and a summary line to Tessival.log and returns the exit code (exit_codes.h).
+DWORD RunWithoutWindow(const std::string& programFolder, int run);
+
+} // namespace tessival

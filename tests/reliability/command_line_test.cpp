@@ -1,0 +1,371 @@
+// The real program started from a script: /switch and /restore with no window, one table of
+// cases, one per outcome. Each case checks the exit code, that no visible window came up, and the
+// files afterwards; then the same case on a fresh installation, clicked in the dialog, must leave
+// the same files, all but the log's summary line. The options box and a mixed sequence of both
+// roads follow.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/handles.h"
+#include "reliability/reliability_support.h"
+#include "resource.h"
+#include "support/shell_association.h"
+
+namespace tessival::test {
+namespace {
+
+constexpr DWORD kRunLimitMs = 120000;
+
+struct CHolds {
+    std::vector<CUniqueFile> files;
+    void Hold(const std::string& path) {
+        files.emplace_back(
+            CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(files.back()) << "cannot hold " << path;
+    }
+};
+
+using CArrange = std::function<void(CToolSetup&)>;
+using CHold = std::function<void(CToolSetup&, CHolds&)>;
+using CCheck = std::function<void(const CToolSetup&)>;
+
+struct CCase {
+    const char* name;
+    CSetupOptions options;
+    CArrange arrange;     // before either road starts the program
+    CHold hold;           // files held open while the run runs
+    const char* args;     // the command line after the program's name
+    DWORD exitCode;
+    const char* summary;  // the log's last line without its CR LF
+    CCheck check;         // the other files after the command-line run
+    int button;           // the dialog's road: the button to click, 0 when the dialog offers none
+    const char* box;      // and the box its run ends with
+};
+
+// Every plain file below folder, by path relative to it.
+void ReadTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out[prefix + name + "\\"] = "";
+            ReadTree(folder + "\\" + name, prefix + name + "\\", out);
+        } else {
+            out[prefix + name] = ReadBytes(folder + "\\" + name).value_or("(unreadable)");
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    if (from.empty()) return text;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// What a run leaves: the installed bitmaps, the KELO2 tree, the log and the table, with the
+// installation's own folder written as <root> so that two installations compare.
+struct CFilesAfter {
+    std::map<std::string, std::string> installed, kelo2;
+    std::optional<std::string> log, table;
+    bool operator==(const CFilesAfter&) const = default;
+};
+
+CFilesAfter FilesAfter(CToolSetup& s) {
+    CFilesAfter files;
+    ReadTree(s.m_strDrawingFolder, "", files.installed);
+    ReadTree(s.m_strProgramFolder + "\\KELO2", "", files.kelo2);
+    const std::string root = s.Root().Path();
+    if (auto log = ReadBytes(s.Log())) files.log = Replace(*log, root, "<root>");
+    if (auto table = ReadBytes(s.Table())) files.table = Replace(*table, root, "<root>");
+    return files;
+}
+
+// The log of a command-line run without its summary line, as the dialog's run leaves it: no file
+// when the summary was its only line.
+std::optional<std::string> WithoutSummary(const std::optional<std::string>& log) {
+    if (!log || log->size() < 2) return log;
+    const std::size_t start = log->rfind("\r\n", log->size() - 3);
+    const std::size_t lineStart = start == std::string::npos ? 0 : start + 2;
+    if (log->compare(lineStart, 2, "[/") != 0) return log;
+    if (lineStart == 0) return std::nullopt;
+    return log->substr(0, lineStart);
+}
+
+std::string LastLine(const std::optional<std::string>& log) {
+    if (!log || log->size() < 2) return "(no log)";
+    const std::size_t start = log->rfind("\r\n", log->size() - 3);
+    return log->substr(start == std::string::npos ? 0 : start + 2, log->size() - (start == std::string::npos ? 0 : start + 2) - 2);
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// ---- the states a case starts from and ends with ----
+
+void WriteBackupOfOriginals(CToolSetup& s) {
+    for (int i = 0; i < 2; ++i) {
+        const int size = i == 0 ? 16 : 24;
+        MakeDirs(s.BackupFolder(size));
+        for (const auto& [name, bytes] : s.m_originals[i]) WriteBytes(s.BackupFolder(size) + "\\" + name, bytes);
+    }
+}
+
+void InstallOldLook(CToolSetup& s) {
+    for (int i = 0; i < 2; ++i)
+        for (const auto& [name, bytes] : s.m_oldLook[i]) WriteBytes(s.InstalledFolder(i == 0 ? 16 : 24) + "\\" + name, bytes);
+}
+
+void AllSwitched(const CToolSetup& s) {
+    const auto [switched, total] = s.SwitchedCount();
+    EXPECT_EQ(switched, total);
+    EXPECT_EQ(s.LostOriginals(), std::vector<std::string>{});
+}
+
+void BackupIsOriginals(const CToolSetup& s) {
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadFolder(s.BackupFolder(i == 0 ? 16 : 24)), s.m_originals[i]);
+}
+
+void NothingSwitched(const CToolSetup& s) { EXPECT_EQ(s.NotRestored(), std::vector<std::string>{}); }
+
+void NoBackup(const CToolSetup& s) {
+    EXPECT_FALSE(s.BackupExists());
+    EXPECT_EQ(GetFileAttributesA((s.BackupFolder(16) + ".partial").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+void HasTable(const CToolSetup& s, bool expected) { EXPECT_EQ(ReadBytes(s.Table()).has_value(), expected); }
+
+const std::string kHeld = "02003.bmp";
+
+std::string Installed(const CToolSetup& s, int size, const std::string& name) { return s.InstalledFolder(size) + "\\" + name; }
+
+std::vector<CCase> Cases() {
+    CSetupOptions small; // 12 rows, 3 installed bitmaps no row names
+    CSetupOptions withMissing;
+    withMissing.missingEvery = 4; // rows 3, 7 and 11 have no old look
+    std::vector<CCase> cases;
+
+    cases.push_back({"all switched", small, {}, {}, "/switch", 0,
+                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 24件、見つからない 0件、失敗 0件、終了コード 0",
+                     [](const CToolSetup& s) {
+                         AllSwitched(s);
+                         BackupIsOriginals(s);
+                         HasTable(s, true);
+                     },
+                     IDC_SWITCH_BUTTON, kText119});
+    cases.push_back({"switched, some rows missing", withMissing, {}, {}, "-Switch", 0x01,
+                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 18件、見つからない 6件、失敗 0件、終了コード 1",
+                     [](const CToolSetup& s) {
+                         AllSwitched(s);
+                         BackupIsOriginals(s);
+                         EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), "ファイルが存在しません\r\n"), 6u);
+                         HasTable(s, true);
+                     },
+                     IDC_SWITCH_BUTTON, kText119});
+    cases.push_back({"installation not found (no registry values)", small,
+                     [](CToolSetup&) { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2"); }, {},
+                     "/SWITCH", 0x10 | 0x02 | 0x01,
+                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 19",
+                     [](const CToolSetup& s) {
+                         NothingSwitched(s);
+                         HasTable(s, true);
+                     },
+                     IDC_SWITCH_BUTTON, kText119});
+    cases.push_back({"map cannot be read (118)", small,
+                     [](CToolSetup& s) { WriteBytes(s.Map(), ReadBytes(s.Map()).value_or("") + "1000,a,2000\r\n"); }, {},
+                     "/switch", 0x20 | 0x02,
+                     "[/switch] KELOアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 34",
+                     [](const CToolSetup& s) {
+                         NothingSwitched(s);
+                         NoBackup(s);
+                         HasTable(s, false);
+                     },
+                     IDC_SWITCH_BUTTON, kText118});
+    cases.push_back({"backup fails (107)", small, {},
+                     [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 24, kHeld)); }, "/switch", 0x30 | 0x08 | 0x02,
+                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 1件、終了コード 58",
+                     [](const CToolSetup& s) {
+                         NothingSwitched(s);
+                         NoBackup(s);
+                         EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), Installed(s, 24, kHeld) + " -> "), 1u);
+                         HasTable(s, false);
+                     },
+                     IDC_SWITCH_BUTTON, kText107});
+    cases.push_back({"switch fails (108)", small, WriteBackupOfOriginals,
+                     [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 16, kHeld)); }, "/switch", 0x40 | 0x08,
+                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 23件、見つからない 0件、失敗 1件、終了コード 72",
+                     [](const CToolSetup& s) {
+                         EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second - 1);
+                         EXPECT_EQ(s.LostOriginals(), std::vector<std::string>{});
+                         EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), " -> " + Installed(s, 16, kHeld)), 1u);
+                         HasTable(s, false);
+                     },
+                     IDC_SWITCH_BUTTON, kText108});
+    cases.push_back({"the log held open", small, [](CToolSetup& s) { WriteBytes(s.Log(), "older log\r\n"); },
+                     [](CToolSetup& s, CHolds& h) { h.Hold(s.Log()); }, "/switch", 0x04, "older log",
+                     [](const CToolSetup& s) {
+                         AllSwitched(s);
+                         HasTable(s, true);
+                     },
+                     IDC_SWITCH_BUTTON, kText119});
+    cases.push_back({"all restored", small,
+                     [](CToolSetup& s) {
+                         WriteBackupOfOriginals(s);
+                         InstallOldLook(s);
+                     },
+                     {}, "/restore", 0,
+                     "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 30件、見つからない 0件、失敗 0件、終了コード 0",
+                     [](const CToolSetup& s) {
+                         EXPECT_EQ(s.NotRestored(), std::vector<std::string>{});
+                         HasTable(s, false);
+                     },
+                     IDC_RESTORE_BUTTON, kText114});
+    cases.push_back({"no backup to restore", small, InstallOldLook, {}, "-RESTORE", 0x50 | 0x02,
+                     "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 82",
+                     [](const CToolSetup& s) {
+                         EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second);
+                         NoBackup(s);
+                     },
+                     0, ""});
+    cases.push_back({"restore fails (112)", small,
+                     [](CToolSetup& s) {
+                         WriteBackupOfOriginals(s);
+                         InstallOldLook(s);
+                     },
+                     [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 24, kHeld)); }, "/restore", 0x60 | 0x08,
+                     "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 29件、見つからない 0件、失敗 1件、終了コード 104",
+                     [](const CToolSetup& s) {
+                         EXPECT_EQ(s.NotRestored(), std::vector<std::string>{"ICON24\\" + kHeld});
+                     },
+                     IDC_RESTORE_BUTTON, kText112});
+    return cases;
+}
+
+// The command line's run of a case, then the dialog's, each on a fresh installation.
+void RunCase(const CCase& c) {
+    CFilesAfter byCommandLine;
+    {
+        CToolSetup setup(c.options);
+        if (c.arrange) c.arrange(setup);
+        CShellAssociation shell; // the table must not be opened
+        CHolds holds;
+        if (c.hold) c.hold(setup, holds);
+        CCommandLineRun run(setup.m_strExe, c.args);
+        std::vector<std::string> windows;
+        const std::optional<DWORD> code = run.WaitForExit(kRunLimitMs, &windows);
+        ASSERT_TRUE(code) << "the program did not end within " << kRunLimitMs << " ms";
+        holds.files.clear();
+        EXPECT_EQ(*code, c.exitCode);
+        EXPECT_EQ(windows, std::vector<std::string>{}) << "visible windows";
+        const std::optional<std::string> log = ReadBytes(setup.Log());
+        EXPECT_EQ(LastLine(log), c.summary) << "the log:\n" << log.value_or("(none)");
+        if (c.check) c.check(setup);
+        // Where the dialog would ask 119, the shell would start the recorder within this wait.
+        if (std::strcmp(c.box, kText119) == 0)
+            EXPECT_EQ(shell.WaitForReceived(1, 2000), std::vector<std::string>{}) << "the table was opened";
+        byCommandLine = FilesAfter(setup);
+    }
+    CToolSetup setup(c.options);
+    if (c.arrange) c.arrange(setup);
+    CTool tool(setup);
+    ASSERT_TRUE(tool.Started());
+    {
+        CHolds holds;
+        if (c.hold) c.hold(setup, holds);
+        if (c.button) {
+            EXPECT_EQ(tool.RunToEnd(c.button), c.box);
+        } else {
+            EXPECT_TRUE(tool.Run().WaitUntilIdle());
+            EXPECT_FALSE(tool.Run().IsEnabled(IDC_RESTORE_BUTTON)) << "the dialog offers no restore either";
+        }
+    }
+    EXPECT_TRUE(tool.Close());
+    CFilesAfter byDialog = FilesAfter(setup);
+    // The dialog's log is the command line's without the summary, or the older log both kept.
+    byCommandLine.log = WithoutSummary(byCommandLine.log);
+    EXPECT_TRUE(byCommandLine.installed == byDialog.installed) << "installed bitmaps differ";
+    EXPECT_TRUE(byCommandLine.kelo2 == byDialog.kelo2) << "the KELO2 folders differ";
+    EXPECT_EQ(byCommandLine.log, byDialog.log);
+    EXPECT_EQ(byCommandLine.table, byDialog.table);
+}
+
+TEST(CommandLine, EveryOutcomeHasItsCodeNoWindowAndTheDialogsFiles) {
+    // TESSIVAL_CMDLINE_CASE narrows the run to the cases whose names contain it.
+    const char* only = std::getenv("TESSIVAL_CMDLINE_CASE");
+    for (const CCase& c : Cases()) {
+        if (only && !std::strstr(c.name, only)) continue;
+        SCOPED_TRACE(c.name);
+        RunCase(c);
+    }
+}
+
+// /? and an option the program does not know show the same box, run nothing and touch nothing.
+TEST(CommandLine, OptionsBoxForHelpAndForBadUsage) {
+    struct {
+        const char* args;
+        DWORD exitCode;
+    } const cases[] = {{"/?", 0}, {"-?", 0}, {"/bogus", 0x80 | 0x02}, {"/switch /restore", 0x80 | 0x02}, {"switch", 0x80 | 0x02}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        CToolSetup setup;
+        CCommandLineRun run(setup.m_strExe, c.args);
+        HWND box = run.WaitForBox();
+        ASSERT_NE(box, nullptr) << "no box with caption " << kAppTitle << " within 30 s";
+        HWND text = GetDlgItem(box, 0xFFFF);
+        EXPECT_EQ(text ? WindowText(text) : "", kUsageText);
+        EXPECT_EQ(run.VisibleWindows().size(), 1u) << "the box is the only window";
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        const std::optional<DWORD> code = run.WaitForExit(15000);
+        ASSERT_TRUE(code) << "the program did not end within 15 s of OK";
+        EXPECT_EQ(*code, c.exitCode);
+        EXPECT_EQ(GetFileAttributesA((setup.m_strProgramFolder + "\\KELO2").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(ReadBytes(setup.Log()));
+        NothingSwitched(setup);
+    }
+}
+
+// The two roads share one backup: a script's switch, a user's restore, a script's switch again.
+TEST(CommandLine, ScriptSwitchThenDialogRestoreThenScriptSwitch) {
+    CToolSetup setup;
+    {
+        CCommandLineRun run(setup.m_strExe, "/switch");
+        EXPECT_EQ(run.WaitForExit(kRunLimitMs), std::optional<DWORD>(0));
+    }
+    AllSwitched(setup);
+    BackupIsOriginals(setup);
+    {
+        CTool tool(setup);
+        ASSERT_TRUE(tool.Started());
+        EXPECT_TRUE(tool.Run().IsEnabled(IDC_RESTORE_BUTTON));
+        EXPECT_EQ(tool.RunToEnd(IDC_RESTORE_BUTTON), kText114);
+        EXPECT_TRUE(tool.Close());
+    }
+    EXPECT_EQ(setup.NotRestored(), std::vector<std::string>{});
+    {
+        CCommandLineRun run(setup.m_strExe, "/switch");
+        EXPECT_EQ(run.WaitForExit(kRunLimitMs), std::optional<DWORD>(0));
+    }
+    AllSwitched(setup);
+    BackupIsOriginals(setup);
+    EXPECT_EQ(LastLine(ReadBytes(setup.Log())),
+              "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 24件、見つからない 0件、失敗 0件、終了コード 0");
+}
+
+} // namespace
+} // namespace tessival::test
