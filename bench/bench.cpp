@@ -1,7 +1,7 @@
 // The benchmark: the real Tessival.exe on the installations that make_fixture.py wrote, each run
 // held against the bare file operations it cannot beat, measured in alternation in one process.
 //
-//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup|watching|where|environment]
+//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup]
 //
 // Prints a table; exits 1 when a goal is missed, 2 when a measurement could not be made.
 #include <windows.h>
@@ -14,7 +14,6 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -43,8 +42,7 @@ struct COptions {
     std::string root;
     int rounds = 5;
     bool goals = true;
-    // One measure alone ("switch", "restore" or "backup") for a quick look, or a diagnostic mode
-    // ("watching", "where" or "environment").
+    // One measure alone ("switch", "restore" or "backup") for a quick look.
     std::string only;
     int stepLimitS = 1200; // the longest a step of the measures may take before the run stops
 };
@@ -352,115 +350,8 @@ struct CRegistryCleanup {
     ~CRegistryCleanup() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2"); }
 };
 
-// What watching a tool costs the copies of another process: a bare loop alone, and while the
-// window of an idle tool is watched as a run is (box search every 20 ms, probe every 50 ms).
-int MeasureWatching(const CFixture& fixture, int rounds) {
-    CCopyPairs pairs = MappedPairs(fixture, "switch");
-    pairs.resize(std::min<std::size_t>(pairs.size(), 10000));
-    fixture.Select("switch");
-    CToolSession tool(fixture.Exe("switch"));
-    CSeries alone, watched;
-    for (int round = 1; round <= rounds; ++round) {
-        Settle();
-        alone.Add(BareCopyMs(pairs));
-        Settle();
-        std::atomic<bool> stop{false};
-        std::thread box([&] {
-            while (!stop) {
-                tool.Run().WaitForOwned(test::kAppTitle, 0);
-                Sleep(20);
-            }
-        });
-        {
-            CDialogProbe probe(tool.Run().Dialog(), tool.Process());
-            watched.Add(BareCopyMs(pairs));
-        }
-        stop = true;
-        box.join();
-    }
-    CReport::Rounds("copies alone", alone, 0.001, "s");
-    CReport::Rounds("copies while watched", watched, 0.001, "s");
-    CReport::Rounds("ratio", Ratios(watched, alone), 1, "");
-    return 0;
-}
-
-// Where the tool's time beyond the bare loop goes: the same copies by the tool's own copy code in
-// this process, and the tool on the small installation against the bare loop of its pairs.
-int MeasureWhere(const CFixture& fixture, const std::string& text119, int rounds) {
-    CCopyPairs pairs = MappedPairs(fixture, "switch");
-    test::CCountingProgress progress;
-    CWorkContext work(fixture.Program("switch") + "\\", progress);
-    if (!work.LoadIconMap()) throw std::runtime_error("no map");
-    // The first rows of the map, in both sizes: its pairs are all 16-pixel rows, then all 24.
-    const std::size_t rows = work.m_records.size(), n = std::min<std::size_t>(rows, 10000);
-    work.m_records.resize(n);
-    CCopyPairs firstPairs(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(n));
-    const CCopyPairs secondPairs(pairs.begin() + static_cast<std::ptrdiff_t>(rows),
-                                 pairs.begin() + static_cast<std::ptrdiff_t>(rows + n));
-    firstPairs.insert(firstPairs.end(), secondPairs.begin(), secondPairs.end());
-    const CCopyPairs smallPairs = MappedPairs(fixture, "small");
-    CSeries bare, code, tool, smallBare;
-    for (int round = 1; round <= rounds; ++round) {
-        Settle();
-        bare.Add(BareCopyMs(firstPairs));
-        Settle();
-        const double start = NowMs();
-        for (int size : {16, 24}) work.CopyMapped(fixture.OldLook("switch", size), fixture.Installed("switch", size));
-        code.Add(NowMs() - start);
-        Settle();
-        fixture.Select("small");
-        {
-            CToolSession session(fixture.Exe("small"));
-            auto [ms, box] = session.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
-            tool.Add(ms);
-            session.Finish(box, IDNO);
-        }
-        Settle();
-        smallBare.Add(BareCopyMs(smallPairs));
-    }
-    CReport::Rounds("bare loop, 2 x 10000", bare, 0.001, "s");
-    CReport::Rounds("CopyMapped here, 2 x 10000", code, 0.001, "s");
-    CReport::Rounds("  ratio", Ratios(code, bare), 1, "");
-    CReport::Rounds("tool small", tool, 0.001, "s");
-    CReport::Rounds("bare loop small", smallBare, 0.001, "s");
-    CReport::Rounds("  ratio", Ratios(tool, smallBare), 1, "");
-    return 0;
-}
-
-// What the tool's surroundings cost a copy loop in this process: a bar moving as the tool's does,
-// and the loop on a second thread, as the tool's worker.
-int MeasureEnvironment(const CFixture& fixture, int rounds) {
-    CCopyPairs pairs = MappedPairs(fixture, "small");
-    CSeries plain, withBar, onThread;
-    for (int round = 1; round <= rounds; ++round) {
-        Settle();
-        plain.Add(BareCopyMs(pairs));
-        Settle();
-        {
-            const CBarThread bar(30);
-            if (!bar.Bar()) throw std::runtime_error("no progress bar could be made");
-            withBar.Add(BareCopyMs(pairs));
-        }
-        Settle();
-        double ms = 0;
-        std::thread worker([&] { ms = BareCopyMs(pairs); });
-        worker.join();
-        onThread.Add(ms);
-    }
-    CReport::Rounds("bare loop", plain, 0.001, "s");
-    CReport::Rounds("bare loop, a bar moving", withBar, 0.001, "s");
-    CReport::Rounds("  ratio", Ratios(withBar, plain), 1, "");
-    CReport::Rounds("bare loop on a second thread", onThread, 0.001, "s");
-    CReport::Rounds("  ratio", Ratios(onThread, plain), 1, "");
-    return 0;
-}
-
 int Run(const COptions& options) {
     const CFixture fixture(options.root);
-    if (options.only == "environment") return MeasureEnvironment(fixture, options.rounds);
-    if (options.only == "where")
-        return MeasureWhere(fixture, ProgramText(fixture.Exe("switch"), IDS_SWITCH_DONE_ASK_TABLE), options.rounds);
-    if (options.only == "watching") return MeasureWatching(fixture, options.rounds);
     const CRegistryCleanup cleanup;
     CResults r;
     r.switchRows = fixture.Count("switch");
@@ -544,11 +435,8 @@ int Run(const COptions& options) {
                 r.restoreTool.Median() * 500 / r.restoreFiles, r.restoreBare.Median() * 500 / r.restoreFiles,
                 r.restoreXcopy.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
                 r.backupBare.Median() * 500 / r.backupFiles);
-    std::printf("unit costs: existence probe %.0f us, folder entry %.1f us, SetFileAttributesA %.0f us, "
-                "a tick sent to the bar of another thread %s\n",
-                r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs,
-                r.costs.sentTickUs < 0 ? "unknown (the bar did not answer)"
-                                       : CReport::Format("%.0f us", r.costs.sentTickUs).c_str());
+    std::printf("unit costs: existence probe %.0f us, folder entry %.1f us, SetFileAttributesA %.0f us\n",
+                r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs);
     std::printf("rounds:\n");
     PrintRounds(r);
     if (!options.goals) return 0;
@@ -579,7 +467,7 @@ int main(int argc, char** argv) {
     }
     if (options.root.empty() || options.rounds < 1 || options.stepLimitS < 1) {
         std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--step-limit SECONDS] "
-                             "[--only switch|restore|backup|watching|where|environment]\n");
+                             "[--only switch|restore|backup]\n");
         return 2;
     }
     try {
