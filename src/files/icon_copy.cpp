@@ -1,6 +1,7 @@
 // Folder copy, single-file copy and the mapped copy of old-look bitmaps over installed ones.
 #include <windows.h>
 
+#include "files/file_copy.h"
 #include "files/handles.h"
 #include "files/path_utils.h"
 #include "files/work_context.h"
@@ -19,6 +20,8 @@ int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string&
     bool failed = false;
     const std::string source = AddTrailingSeparator(sourceFolder);
     const std::string target = countOnly ? std::string() : AddTrailingSeparator(targetFolder);
+    // Into a folder without files (a new backup) every copy creates its file.
+    const CopyTarget mode = !countOnly && !HoldsPlainFile(target) ? CopyTarget::kNew : CopyTarget::kExistingOrNew;
 
     WIN32_FIND_DATAA entry;
     CUniqueFind search(FindFirstFileA((source + "*.*").c_str(), &entry));
@@ -32,7 +35,7 @@ int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string&
         }
         const std::string from = source + entry.cFileName;
         const std::string to = target + entry.cFileName;
-        if (!CopyOneFile(from, to)) {
+        if (!CopyOneFile(from, to, mode)) {
             AddRunLine(from + " -> " + to);
             failed = true;
         }
@@ -40,21 +43,8 @@ int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string&
     return failed ? -1 : count;
 }
 
-bool CWorkContext::CopyOneFile(const std::string& from, const std::string& to) {
-    // CopyFileA refuses to replace a read-only, hidden or system target, and gives the target the
-    // source's attributes when it copies. So the attributes are reset only where they stopped the
-    // copy, which ends the same as resetting them always: a probe and an attribute call per file
-    // cost a quarter of a copy under Wine, and in a new backup folder the probe of a name that is
-    // not there yet costs as much as creating it.
-    bool copied = CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
-    if (!copied) {
-        const DWORD attributes = GetFileAttributesA(to.c_str());
-        constexpr DWORD kProtecting = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kProtecting)) {
-            SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-            copied = CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
-        }
-    }
+bool CWorkContext::CopyOneFile(const std::string& from, const std::string& to, CopyTarget target) {
+    const bool copied = CopyFileTo(from, to, target);
     m_progress.Tick();
     return copied;
 }
@@ -78,7 +68,7 @@ bool CWorkContext::CopyMapped(const std::string& sourceFolder, const std::string
             AddRunLine(record->m_strNewName + " : " + to + kMissingSuffix);
             continue;
         }
-        if (!CopyOneFile(from, to)) {
+        if (!CopyOneFile(from, to, CopyTarget::kExisting)) {
             ok = false;
             AddRunLine(from + " -> " + to);
         }

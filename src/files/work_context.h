@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_copy.h"
 #include "files/icon_map.h"
 #include "files/icon_set.h"
 #include "files/progress.h"
@@ -24,8 +25,10 @@ public:
     // Folder copy: with an empty target, the number of plain files in source; otherwise 0 when
     // every file was copied, -1 when a copy failed (one run line per failed copy).
     int CopyFolder(const std::string& sourceFolder, const std::string& targetFolder);
-    // Copies over an existing file (read-only targets included) and ticks once, success or not.
-    bool CopyOneFile(const std::string& from, const std::string& to);
+    // Copies over an existing file (read-only, hidden and system targets included) or, as target
+    // allows, creates it; ticks once, success or not.
+    bool CopyOneFile(const std::string& from, const std::string& to,
+                     CopyTarget target = CopyTarget::kExistingOrNew);
     void AddRunLine(const std::string& line);
     // Copies each record's old-look bitmap over its installed bitmap; missing ones are flagged.
     bool CopyMapped(const std::string& sourceFolder, const std::string& targetFolder);
