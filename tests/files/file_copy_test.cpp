@@ -116,7 +116,7 @@ struct COutcome {
 };
 
 template <typename F>
-COutcome Run(const CSetUp& s, const CCase& c, F copy) {
+COutcome CopyAndLook(const CSetUp& s, const CCase& c, F copy) {
     COutcome out{};
     {
         const CUniqueFile held = s.to.empty() ? CUniqueFile() : Hold(s.to, c.target ? c.hold : CHold::kNone);
@@ -144,7 +144,7 @@ TEST(FileCopy, EndsAsCopyFileAEnds) {
         SCOPED_TRACE(c.name);
         const std::string folder = std::to_string(++n);
         const CSetUp mine = Prepare(root, folder + "a", c);
-        const COutcome got = Run(mine, c, [&](const std::string& from, const std::string& to) {
+        const COutcome got = CopyAndLook(mine, c, [&](const std::string& from, const std::string& to) {
             return CopyFileTo(from, to, c.mode);
         });
 
@@ -152,7 +152,8 @@ TEST(FileCopy, EndsAsCopyFileAEnds) {
         if (c.copied) {
             EXPECT_EQ(got.bytes, c.source);
             ASSERT_TRUE(got.lastWrite);
-            EXPECT_EQ(CompareFileTime(&*got.lastWrite, &OldTime()), 0) << "the source's last-write time";
+            const FILETIME old = OldTime();
+            EXPECT_EQ(CompareFileTime(&*got.lastWrite, &old), 0) << "the source's last-write time";
             EXPECT_EQ(got.attributes & kSeen, 0u) << "a plain source gives a plain target";
         } else {
             EXPECT_EQ(got.bytes, c.target) << "a refused copy leaves the target as it was";
@@ -162,12 +163,18 @@ TEST(FileCopy, EndsAsCopyFileAEnds) {
         const bool refusesToCreate = c.mode == CopyTarget::kExisting && !c.target;
         if (refusesToCreate) continue;
         const CSetUp theirs = Prepare(root, folder + "b", c);
-        const COutcome want = Run(theirs, c, ReferenceCopy);
+        const COutcome want = CopyAndLook(theirs, c, ReferenceCopy);
         EXPECT_EQ(got.copied, want.copied);
         EXPECT_EQ(got.bytes, want.bytes);
-        EXPECT_EQ(got.attributes & kSeen, want.attributes & kSeen);
-        if (got.lastWrite && want.lastWrite && c.copied)
+        // Wine's CopyFileA replaces a hidden or system target and leaves it so; Windows refuses
+        // it, and today's copy resets the attributes and gives the target the source's, as
+        // checked above.
+        if (!(c.targetAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+            EXPECT_EQ(got.attributes & kSeen, want.attributes & kSeen);
+        }
+        if (got.lastWrite && want.lastWrite && c.copied) {
             EXPECT_EQ(CompareFileTime(&*got.lastWrite, &*want.lastWrite), 0);
+        }
     }
 }
 
