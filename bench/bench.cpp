@@ -29,8 +29,11 @@ namespace tessival::bench {
 namespace {
 
 // The goals, as median ratios of one run (and absolute limits where no ratio fits).
-constexpr double kCopyGoal = 1.15;
-constexpr double kAnswerGoalMs = 100;
+constexpr double kOverCopyFileGoal = 0.40; // switch and restore against the bare CopyFileA loop
+constexpr double kOverXcopyGoal = 0.30;    // restore against xcopy /Y
+constexpr double kOverNativeGoal = 1.5;    // switch and restore against cp from the Linux side
+constexpr double kBackupGoal = 1.15;       // backup against its bare create loop
+constexpr double kAnswerGoalMs = 50;
 constexpr double kMapMemoryGoalMb = 16;
 // Working set the program may gain per file copied, over most of a switch: a leak of even the
 // smallest heap block per copy (16 bytes) would show.
@@ -81,7 +84,12 @@ public:
     std::string Backup(const std::string& name, int size) const {
         return Program(name) + "\\KELO2\\v" + m_strVersion + "_ICON" + std::to_string(size);
     }
+    // The old-look bitmaps linked under the installed names they overwrite, for cp.
+    std::string Native(const std::string& name, int size) const {
+        return m_strRoot + "\\" + name + "\\native\\ICON" + std::to_string(size);
+    }
     std::string Trash() const { return m_strRoot + "\\trash"; }
+    std::string NativeResult() const { return m_strRoot + "\\native-copy.txt"; }
 
     // The registry names this installation, as the program reads it when it starts.
     void Select(const std::string& name) const {
@@ -129,8 +137,8 @@ bool IsFolder(const std::string& path) {
 
 struct CResults {
     int switchRows = 0, smallRows = 0, restoreFiles = 0, backupFiles = 0;
-    CSeries switchTool, switchBare, smallTool;
-    CSeries restoreTool, restoreBare, restoreXcopy;
+    CSeries switchTool, switchBare, switchNative, smallTool;
+    CSeries restoreTool, restoreBare, restoreXcopy, restoreNative;
     CSeries backupTool, backupBare;
     CSeries mapSmall, mapLarge;
     CSeries worstAnswer, worstAnswerAt, peakLarge, peakSmall, copyGrowth, tailGrowth;
@@ -174,6 +182,12 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         ExpectCopied(pairs, "the switch");
     };
     const auto bare = [&] { r.switchBare.Add(BareCopyMs(pairs)); };
+    const auto native = [&] {
+        std::vector<std::pair<std::string, std::string>> folders;
+        for (int size : {16, 24}) folders.emplace_back(fixture.Native("switch", size), fixture.Installed("switch", size));
+        r.switchNative.Add(NativeCopyMs(folders, fixture.NativeResult()));
+        ExpectCopied(pairs, "cp");
+    };
     const auto small = [&] {
         fixture.Select("small");
         CToolSession tool(fixture.Exe("small"));
@@ -182,7 +196,7 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         r.peakSmall.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
         tool.Finish(box, IDNO);
     };
-    RunParts(round, {tool, bare, small});
+    RunParts(round, {tool, bare, native, small});
 }
 
 void MeasureRestore(const CFixture& fixture, const std::string& text114, CResults& r, int round) {
@@ -202,7 +216,8 @@ void MeasureRestore(const CFixture& fixture, const std::string& text114, CResult
         ExpectCopied(pairs, "the restore");
     };
     RunParts(round, {tool, [&] { r.restoreBare.Add(BareCopyMs(pairs)); },
-                     [&] { r.restoreXcopy.Add(XcopyMs(folders)); }});
+                     [&] { r.restoreXcopy.Add(XcopyMs(folders)); },
+                     [&] { r.restoreNative.Add(NativeCopyMs(folders, fixture.NativeResult())); }});
 }
 
 void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
@@ -328,9 +343,11 @@ void PrintRounds(const CResults& r) {
     };
     Round("switch tool", r.switchTool, 0.001, "s");
     Round("switch CopyFileA loop", r.switchBare, 0.001, "s");
+    Round("switch native cp", r.switchNative, 0.001, "s");
     Round("restore tool", r.restoreTool, 0.001, "s");
     Round("restore CopyFileA loop", r.restoreBare, 0.001, "s");
     Round("restore xcopy /Y", r.restoreXcopy, 0.001, "s");
+    Round("restore native cp", r.restoreNative, 0.001, "s");
     Round("backup tool", r.backupTool, 0.001, "s");
     Round("backup create loop", r.backupBare, 0.001, "s");
     Round("small switch tool", r.smallTool, 0.001, "s");
@@ -401,10 +418,12 @@ int Run(const COptions& options) {
     const std::string switchName = "switch, " + std::to_string(r.switchRows) + " rows";
     const std::string restoreName = "restore, 2 x " + std::to_string(r.restoreFiles) + " files";
     const std::string backupName = "backup, 2 x " + std::to_string(r.backupFiles) + " new files";
-    report.Ratio(switchName.c_str(), r.switchTool, "CopyFileA loop", r.switchBare, kCopyGoal);
-    report.Ratio(restoreName.c_str(), r.restoreTool, "CopyFileA loop", r.restoreBare, kCopyGoal);
-    report.Ratio(restoreName.c_str(), r.restoreTool, "xcopy /Y", r.restoreXcopy, 1.0, true);
-    report.Ratio(backupName.c_str(), r.backupTool, "create loop", r.backupBare, kCopyGoal);
+    report.Ratio(switchName.c_str(), r.switchTool, "CopyFileA loop", r.switchBare, kOverCopyFileGoal);
+    report.Ratio(switchName.c_str(), r.switchTool, "native cp", r.switchNative, kOverNativeGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "CopyFileA loop", r.restoreBare, kOverCopyFileGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "xcopy /Y", r.restoreXcopy, kOverXcopyGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "native cp", r.restoreNative, kOverNativeGoal);
+    report.Ratio(backupName.c_str(), r.backupTool, "create loop", r.backupBare, kBackupGoal);
 
     const double perSmall = r.mapSmall.Median() * 1000 / r.smallRows;
     const double perLarge = r.mapLarge.Median() * 1000 / r.switchRows;
@@ -415,7 +434,7 @@ int Run(const COptions& options) {
                     CReport::Format(", %.1f x the time for ", r.mapLarge.Median() / r.mapSmall.Median()) +
                     std::to_string(r.switchRows / r.smallRows) + " x the rows");
 
-    report.Value("dialog answer during switch, worst", CReport::Format("%.1f ms", r.worstAnswer.Max()), "<= 100 ms",
+    report.Value("dialog answer during switch, worst", CReport::Format("%.1f ms", r.worstAnswer.Max()), "<= 50 ms",
                  r.worstAnswer.Max() <= kAnswerGoalMs, "WM_NULL every 50 ms");
     const double mapMemory = r.peakLarge.Median() - r.peakSmall.Median();
     report.Info(("peak working set, " + std::to_string(r.switchRows) + " rows").c_str(),
@@ -429,11 +448,12 @@ int Run(const COptions& options) {
     report.Info("  growth in the last 10%, worst", CReport::Format("%.2f MB", r.tailGrowth.Max()), "the table");
 
     const double copies = 2.0 * r.switchRows;
-    std::printf("\nper file: switch %.0f us (CopyFileA loop %.0f us), restore %.0f us (loop %.0f us, xcopy %.0f us), "
-                "backup %.0f us (loop %.0f us)\n",
+    std::printf("\nper file: switch %.0f us (CopyFileA loop %.0f us, cp %.0f us), restore %.0f us (loop %.0f us, "
+                "xcopy %.0f us, cp %.0f us), backup %.0f us (loop %.0f us)\n",
                 r.switchTool.Median() * 1000 / copies, r.switchBare.Median() * 1000 / copies,
-                r.restoreTool.Median() * 500 / r.restoreFiles, r.restoreBare.Median() * 500 / r.restoreFiles,
-                r.restoreXcopy.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
+                r.switchNative.Median() * 1000 / copies, r.restoreTool.Median() * 500 / r.restoreFiles,
+                r.restoreBare.Median() * 500 / r.restoreFiles, r.restoreXcopy.Median() * 500 / r.restoreFiles,
+                r.restoreNative.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
                 r.backupBare.Median() * 500 / r.backupFiles);
     std::printf("unit costs: existence probe %.0f us, folder entry %.1f us, SetFileAttributesA %.0f us\n",
                 r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs);

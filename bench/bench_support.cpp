@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "resource.h"
+#include "support/test_folder.h"
+#include "support/wine_paths.h"
 
 namespace tessival::bench {
 
@@ -95,6 +97,20 @@ double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders) 
         if (code != 0) throw std::runtime_error(command + " ended with " + std::to_string(code));
     }
     return NowMs() - start;
+}
+
+double NativeCopyMs(const std::vector<std::pair<std::string, std::string>>& folders, const std::string& result) {
+    std::string script = "start=$(date +%s%N)";
+    for (const auto& [from, to] : folders)
+        script += " && cp -rfT --preserve=timestamps " + test::ShellQuote(test::UnixPathOf(from)) + " " +
+                  test::ShellQuote(test::UnixPathOf(to));
+    script += " && end=$(date +%s%N) && echo $((end - start)) > " + test::ShellQuote(test::UnixPathOf(result));
+    DeleteFileA(result.c_str());
+    if (!test::RunUnixShell(script, 20 * 60 * 1000)) throw std::runtime_error("cp from the Linux side failed");
+    const std::optional<std::string> ns = test::ReadBytes(result);
+    DeleteFileA(result.c_str());
+    if (!ns || ns->empty()) throw std::runtime_error("cp from the Linux side left no time");
+    return std::atof(ns->c_str()) / 1e6;
 }
 
 CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::string& folder) {

@@ -51,6 +51,11 @@ double BareCopyMs(const CCopyPairs& pairs);
 // Wine's xcopy /Y of each folder pair, one process per pair as a user would type it.
 double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders);
 
+// GNU cp from the Linux side, of each folder pair (cp -rfT, keeping the modification times): the
+// native floor of the same copies on the same disk. Milliseconds, timed inside the shell; throws
+// when a copy fails. result is a Windows path for the time to come back through.
+double NativeCopyMs(const std::vector<std::pair<std::string, std::string>>& folders, const std::string& result);
+
 // Microseconds per call of the operations a run is made of besides its copies, on the fixture's
 // files: what the tool's time is made of beyond the limit.
 struct CUnitCosts {

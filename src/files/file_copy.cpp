@@ -9,6 +9,13 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "files/handles.h"
 
 namespace tessival {
@@ -121,6 +128,33 @@ bool CopyFileTo(const std::string& from, const std::string& to, CopyTarget targe
         break;
     }
     return false;
+}
+
+void ForEachCopy(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& copy) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::exception_ptr error;
+    const auto work = [&] {
+        try {
+            for (std::size_t i; !stop && (i = next++) < count;) copy(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!error) error = std::current_exception();
+            stop = true;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned k = 1; k < threads && k < count; ++k) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the ones there do the copies
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (error) std::rethrow_exception(error);
 }
 
 bool HoldsPlainFile(const std::string& folder) {

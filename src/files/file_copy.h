@@ -3,6 +3,8 @@
 // no tail, the source's last-write time and attributes.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace tessival {
@@ -20,5 +22,14 @@ bool CopyFileTo(const std::string& from, const std::string& to, CopyTarget targe
 // file, and need not ask for each whether it is there: under Wine a name that is not there costs
 // a search of the whole folder.
 bool HoldsPlainFile(const std::string& folder);
+
+// The copies of a run go out on this many threads. Under Wine two overlap one copy's waits for
+// the server with another's, and more win nothing: the server is one thread. On Windows, with
+// no server in between, more would scale further.
+inline constexpr unsigned kCopyThreads = 2;
+
+// Calls copy(i) once for each i below count, on up to threads threads (this one among them),
+// taking the indexes in order. An exception from a call ends the loop and reaches the caller.
+void ForEachCopy(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& copy);
 
 } // namespace tessival

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     CIconSet m_oldLookSet;
     CIconSet m_installedSet;
     CIconSet m_backupSet;
+
+private:
+    std::mutex m_tickMutex;
 };
 
 } // namespace tessival
