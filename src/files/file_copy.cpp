@@ -9,12 +9,9 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <exception>
-#include <mutex>
+#include <algorithm>
 #include <system_error>
-#include <thread>
-#include <vector>
+#include <utility>
 
 #include "files/handles.h"
 
@@ -130,31 +127,70 @@ bool CopyFileTo(const std::string& from, const std::string& to, CopyTarget targe
     return false;
 }
 
-void ForEachCopy(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& copy) {
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::exception_ptr error;
-    const auto work = [&] {
-        try {
-            for (std::size_t i; !stop && (i = next++) < count;) copy(i);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (!error) error = std::current_exception();
-            stop = true;
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned k = 1; k < threads && k < count; ++k) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the ones there do the copies
-        }
+CCopyThreads::~CCopyThreads() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_bQuit = true;
     }
-    work();
-    for (std::thread& helper : helpers) helper.join();
+    m_wake.notify_all();
+    for (std::thread& helper : m_helpers) helper.join();
+}
+
+void CCopyThreads::ForEach(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& copy) {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const unsigned helpers = threads > 1 ? threads - 1 : 0;
+        while (m_helpers.size() < helpers) {
+            try {
+                m_helpers.emplace_back([this, k = static_cast<unsigned>(m_helpers.size())] { Help(k); });
+            } catch (const std::system_error&) {
+                break; // no thread to be had: the ones there do the copies
+            }
+        }
+        m_pCopy = &copy;
+        m_nCount = count;
+        m_nNext = 0;
+        m_bStop = false;
+        m_error = nullptr;
+        m_nWanted = std::min<unsigned>(helpers, static_cast<unsigned>(m_helpers.size()));
+        m_nBusy = m_nWanted;
+        ++m_nLoop;
+    }
+    m_wake.notify_all();
+    Work();
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_nBusy == 0; });
+        m_pCopy = nullptr;
+        error = std::exchange(m_error, nullptr);
+    }
     if (error) std::rethrow_exception(error);
+}
+
+void CCopyThreads::Help(unsigned helper) {
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_bQuit || m_nLoop != seen; });
+        if (m_bQuit) return;
+        seen = m_nLoop;
+        if (helper >= m_nWanted) continue;
+        lock.unlock();
+        Work();
+        lock.lock();
+        if (--m_nBusy == 0) m_done.notify_all();
+    }
+}
+
+void CCopyThreads::Work() {
+    try {
+        for (std::size_t i; !m_bStop && (i = m_nNext++) < m_nCount;) (*m_pCopy)(i);
+    } catch (...) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_error) m_error = std::current_exception();
+        m_bStop = true;
+    }
 }
 
 bool HoldsPlainFile(const std::string& folder) {

@@ -3,9 +3,15 @@
 // no tail, the source's last-write time and attributes.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tessival {
 
@@ -28,8 +34,38 @@ bool HoldsPlainFile(const std::string& folder);
 // no server in between, more would scale further.
 inline constexpr unsigned kCopyThreads = 2;
 
-// Calls copy(i) once for each i below count, on up to threads threads (this one among them),
-// taking the indexes in order. An exception from a call ends the loop and reaches the caller.
-void ForEachCopy(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& copy);
+// Helpers for loops of copies, started at first use and kept until their owner ends: a thread
+// started for each loop would be new to Wine's heap in the middle of a run, and its first
+// allocations grew the working set by 1.4 MB each time.
+class CCopyThreads {
+public:
+    CCopyThreads() = default;
+    ~CCopyThreads();
+    CCopyThreads(const CCopyThreads&) = delete;
+    CCopyThreads& operator=(const CCopyThreads&) = delete;
+
+    // Calls copy(i) once for each i below count, on up to threads threads (the caller's among
+    // them), taking the indexes in order. An exception from a call ends the loop and reaches
+    // the caller. One loop at a time.
+    void ForEach(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& copy);
+
+private:
+    void Help(unsigned helper);
+    void Work();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::thread> m_helpers;
+    const std::function<void(std::size_t)>* m_pCopy = nullptr;
+    std::size_t m_nCount = 0;
+    std::atomic<std::size_t> m_nNext{0};
+    std::atomic<bool> m_bStop{false};
+    unsigned m_nLoop = 0;    // counts the loops, so a helper sees each once
+    unsigned m_nWanted = 0;  // helpers the current loop uses
+    unsigned m_nBusy = 0;    // helpers still in it
+    bool m_bQuit = false;
+    std::exception_ptr m_error;
+};
 
 } // namespace tessival

@@ -65,7 +65,7 @@ int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string&
     search.reset();
 
     CIndexedLines failures;
-    ForEachCopy(names.size(), creating ? 1 : kCopyThreads, [&](std::size_t i) {
+    m_copyThreads.ForEach(names.size(), creating ? 1 : kCopyThreads, [&](std::size_t i) {
         const std::string from = source + names[i];
         const std::string to = target + names[i];
         if (!CopyOneFile(from, to, creating ? CopyTarget::kNew : CopyTarget::kExistingOrNew))
@@ -90,7 +90,7 @@ bool CWorkContext::CopyMapped(const std::string& sourceFolder, const std::string
     const std::string target = AddTrailingSeparator(targetFolder);
     CIndexedLines lines;
     std::atomic<bool> ok{true};
-    ForEachCopy(m_records.size(), kCopyThreads, [&](std::size_t i) {
+    m_copyThreads.ForEach(m_records.size(), kCopyThreads, [&](std::size_t i) {
         CIconMapRecord& record = *m_records[i];
         const std::string from = source + record.m_strOldId + kBmp;
         if (!PathExists(from)) {

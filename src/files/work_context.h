@@ -48,6 +48,7 @@ public:
 
 private:
     std::mutex m_tickMutex;
+    CCopyThreads m_copyThreads;
 };
 
 } // namespace tessival
