@@ -1,7 +1,7 @@
 // The benchmark: the real Tessival.exe on the installations that make_fixture.py wrote, each run
 // held against the bare file operations it cannot beat, measured in alternation in one process.
 //
-//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup|watching|where|environment]
+//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup]
 //
 // Prints a table; exits 1 when a goal is missed, 2 when a measurement could not be made.
 #include <windows.h>
@@ -14,7 +14,6 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -30,8 +29,11 @@ namespace tessival::bench {
 namespace {
 
 // The goals, as median ratios of one run (and absolute limits where no ratio fits).
-constexpr double kCopyGoal = 1.15;
-constexpr double kAnswerGoalMs = 100;
+constexpr double kOverCopyFileGoal = 0.40; // switch and restore against the bare CopyFileA loop
+constexpr double kOverXcopyGoal = 0.30;    // restore against xcopy /Y
+constexpr double kOverNativeGoal = 1.5;    // switch and restore against cp from the Linux side
+constexpr double kBackupGoal = 1.15;       // backup against its bare create loop
+constexpr double kAnswerGoalMs = 50;
 constexpr double kMapMemoryGoalMb = 16;
 // Working set the program may gain per file copied, over most of a switch: a leak of even the
 // smallest heap block per copy (16 bytes) would show.
@@ -43,8 +45,7 @@ struct COptions {
     std::string root;
     int rounds = 5;
     bool goals = true;
-    // One measure alone ("switch", "restore" or "backup") for a quick look, or a diagnostic mode
-    // ("watching", "where" or "environment").
+    // One measure alone ("switch", "restore" or "backup") for a quick look.
     std::string only;
     int stepLimitS = 1200; // the longest a step of the measures may take before the run stops
 };
@@ -83,7 +84,12 @@ public:
     std::string Backup(const std::string& name, int size) const {
         return Program(name) + "\\KELO2\\v" + m_strVersion + "_ICON" + std::to_string(size);
     }
+    // The old-look bitmaps linked under the installed names they overwrite, for cp.
+    std::string Native(const std::string& name, int size) const {
+        return m_strRoot + "\\" + name + "\\native\\ICON" + std::to_string(size);
+    }
     std::string Trash() const { return m_strRoot + "\\trash"; }
+    std::string NativeResult() const { return m_strRoot + "\\native-copy.txt"; }
 
     // The registry names this installation, as the program reads it when it starts.
     void Select(const std::string& name) const {
@@ -131,8 +137,8 @@ bool IsFolder(const std::string& path) {
 
 struct CResults {
     int switchRows = 0, smallRows = 0, restoreFiles = 0, backupFiles = 0;
-    CSeries switchTool, switchBare, smallTool;
-    CSeries restoreTool, restoreBare, restoreXcopy;
+    CSeries switchTool, switchBare, switchNative, smallTool;
+    CSeries restoreTool, restoreBare, restoreXcopy, restoreNative;
     CSeries backupTool, backupBare;
     CSeries mapSmall, mapLarge;
     CSeries worstAnswer, worstAnswerAt, peakLarge, peakSmall, copyGrowth, tailGrowth;
@@ -176,6 +182,12 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         ExpectCopied(pairs, "the switch");
     };
     const auto bare = [&] { r.switchBare.Add(BareCopyMs(pairs)); };
+    const auto native = [&] {
+        std::vector<std::pair<std::string, std::string>> folders;
+        for (int size : {16, 24}) folders.emplace_back(fixture.Native("switch", size), fixture.Installed("switch", size));
+        r.switchNative.Add(NativeCopyMs(folders, fixture.NativeResult()));
+        ExpectCopied(pairs, "cp");
+    };
     const auto small = [&] {
         fixture.Select("small");
         CToolSession tool(fixture.Exe("small"));
@@ -184,7 +196,7 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         r.peakSmall.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
         tool.Finish(box, IDNO);
     };
-    RunParts(round, {tool, bare, small});
+    RunParts(round, {tool, bare, native, small});
 }
 
 void MeasureRestore(const CFixture& fixture, const std::string& text114, CResults& r, int round) {
@@ -204,7 +216,8 @@ void MeasureRestore(const CFixture& fixture, const std::string& text114, CResult
         ExpectCopied(pairs, "the restore");
     };
     RunParts(round, {tool, [&] { r.restoreBare.Add(BareCopyMs(pairs)); },
-                     [&] { r.restoreXcopy.Add(XcopyMs(folders)); }});
+                     [&] { r.restoreXcopy.Add(XcopyMs(folders)); },
+                     [&] { r.restoreNative.Add(NativeCopyMs(folders, fixture.NativeResult())); }});
 }
 
 void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
@@ -330,9 +343,11 @@ void PrintRounds(const CResults& r) {
     };
     Round("switch tool", r.switchTool, 0.001, "s");
     Round("switch CopyFileA loop", r.switchBare, 0.001, "s");
+    Round("switch native cp", r.switchNative, 0.001, "s");
     Round("restore tool", r.restoreTool, 0.001, "s");
     Round("restore CopyFileA loop", r.restoreBare, 0.001, "s");
     Round("restore xcopy /Y", r.restoreXcopy, 0.001, "s");
+    Round("restore native cp", r.restoreNative, 0.001, "s");
     Round("backup tool", r.backupTool, 0.001, "s");
     Round("backup create loop", r.backupBare, 0.001, "s");
     Round("small switch tool", r.smallTool, 0.001, "s");
@@ -352,115 +367,8 @@ struct CRegistryCleanup {
     ~CRegistryCleanup() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2"); }
 };
 
-// What watching a tool costs the copies of another process: a bare loop alone, and while the
-// window of an idle tool is watched as a run is (box search every 20 ms, probe every 50 ms).
-int MeasureWatching(const CFixture& fixture, int rounds) {
-    CCopyPairs pairs = MappedPairs(fixture, "switch");
-    pairs.resize(std::min<std::size_t>(pairs.size(), 10000));
-    fixture.Select("switch");
-    CToolSession tool(fixture.Exe("switch"));
-    CSeries alone, watched;
-    for (int round = 1; round <= rounds; ++round) {
-        Settle();
-        alone.Add(BareCopyMs(pairs));
-        Settle();
-        std::atomic<bool> stop{false};
-        std::thread box([&] {
-            while (!stop) {
-                tool.Run().WaitForOwned(test::kAppTitle, 0);
-                Sleep(20);
-            }
-        });
-        {
-            CDialogProbe probe(tool.Run().Dialog(), tool.Process());
-            watched.Add(BareCopyMs(pairs));
-        }
-        stop = true;
-        box.join();
-    }
-    CReport::Rounds("copies alone", alone, 0.001, "s");
-    CReport::Rounds("copies while watched", watched, 0.001, "s");
-    CReport::Rounds("ratio", Ratios(watched, alone), 1, "");
-    return 0;
-}
-
-// Where the tool's time beyond the bare loop goes: the same copies by the tool's own copy code in
-// this process, and the tool on the small installation against the bare loop of its pairs.
-int MeasureWhere(const CFixture& fixture, const std::string& text119, int rounds) {
-    CCopyPairs pairs = MappedPairs(fixture, "switch");
-    test::CCountingProgress progress;
-    CWorkContext work(fixture.Program("switch") + "\\", progress);
-    if (!work.LoadIconMap()) throw std::runtime_error("no map");
-    // The first rows of the map, in both sizes: its pairs are all 16-pixel rows, then all 24.
-    const std::size_t rows = work.m_records.size(), n = std::min<std::size_t>(rows, 10000);
-    work.m_records.resize(n);
-    CCopyPairs firstPairs(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(n));
-    const CCopyPairs secondPairs(pairs.begin() + static_cast<std::ptrdiff_t>(rows),
-                                 pairs.begin() + static_cast<std::ptrdiff_t>(rows + n));
-    firstPairs.insert(firstPairs.end(), secondPairs.begin(), secondPairs.end());
-    const CCopyPairs smallPairs = MappedPairs(fixture, "small");
-    CSeries bare, code, tool, smallBare;
-    for (int round = 1; round <= rounds; ++round) {
-        Settle();
-        bare.Add(BareCopyMs(firstPairs));
-        Settle();
-        const double start = NowMs();
-        for (int size : {16, 24}) work.CopyMapped(fixture.OldLook("switch", size), fixture.Installed("switch", size));
-        code.Add(NowMs() - start);
-        Settle();
-        fixture.Select("small");
-        {
-            CToolSession session(fixture.Exe("small"));
-            auto [ms, box] = session.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
-            tool.Add(ms);
-            session.Finish(box, IDNO);
-        }
-        Settle();
-        smallBare.Add(BareCopyMs(smallPairs));
-    }
-    CReport::Rounds("bare loop, 2 x 10000", bare, 0.001, "s");
-    CReport::Rounds("CopyMapped here, 2 x 10000", code, 0.001, "s");
-    CReport::Rounds("  ratio", Ratios(code, bare), 1, "");
-    CReport::Rounds("tool small", tool, 0.001, "s");
-    CReport::Rounds("bare loop small", smallBare, 0.001, "s");
-    CReport::Rounds("  ratio", Ratios(tool, smallBare), 1, "");
-    return 0;
-}
-
-// What the tool's surroundings cost a copy loop in this process: a bar moving as the tool's does,
-// and the loop on a second thread, as the tool's worker.
-int MeasureEnvironment(const CFixture& fixture, int rounds) {
-    CCopyPairs pairs = MappedPairs(fixture, "small");
-    CSeries plain, withBar, onThread;
-    for (int round = 1; round <= rounds; ++round) {
-        Settle();
-        plain.Add(BareCopyMs(pairs));
-        Settle();
-        {
-            const CBarThread bar(30);
-            if (!bar.Bar()) throw std::runtime_error("no progress bar could be made");
-            withBar.Add(BareCopyMs(pairs));
-        }
-        Settle();
-        double ms = 0;
-        std::thread worker([&] { ms = BareCopyMs(pairs); });
-        worker.join();
-        onThread.Add(ms);
-    }
-    CReport::Rounds("bare loop", plain, 0.001, "s");
-    CReport::Rounds("bare loop, a bar moving", withBar, 0.001, "s");
-    CReport::Rounds("  ratio", Ratios(withBar, plain), 1, "");
-    CReport::Rounds("bare loop on a second thread", onThread, 0.001, "s");
-    CReport::Rounds("  ratio", Ratios(onThread, plain), 1, "");
-    return 0;
-}
-
 int Run(const COptions& options) {
     const CFixture fixture(options.root);
-    if (options.only == "environment") return MeasureEnvironment(fixture, options.rounds);
-    if (options.only == "where")
-        return MeasureWhere(fixture, ProgramText(fixture.Exe("switch"), IDS_SWITCH_DONE_ASK_TABLE), options.rounds);
-    if (options.only == "watching") return MeasureWatching(fixture, options.rounds);
     const CRegistryCleanup cleanup;
     CResults r;
     r.switchRows = fixture.Count("switch");
@@ -510,10 +418,12 @@ int Run(const COptions& options) {
     const std::string switchName = "switch, " + std::to_string(r.switchRows) + " rows";
     const std::string restoreName = "restore, 2 x " + std::to_string(r.restoreFiles) + " files";
     const std::string backupName = "backup, 2 x " + std::to_string(r.backupFiles) + " new files";
-    report.Ratio(switchName.c_str(), r.switchTool, "CopyFileA loop", r.switchBare, kCopyGoal);
-    report.Ratio(restoreName.c_str(), r.restoreTool, "CopyFileA loop", r.restoreBare, kCopyGoal);
-    report.Ratio(restoreName.c_str(), r.restoreTool, "xcopy /Y", r.restoreXcopy, 1.0, true);
-    report.Ratio(backupName.c_str(), r.backupTool, "create loop", r.backupBare, kCopyGoal);
+    report.Ratio(switchName.c_str(), r.switchTool, "CopyFileA loop", r.switchBare, kOverCopyFileGoal);
+    report.Ratio(switchName.c_str(), r.switchTool, "native cp", r.switchNative, kOverNativeGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "CopyFileA loop", r.restoreBare, kOverCopyFileGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "xcopy /Y", r.restoreXcopy, kOverXcopyGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "native cp", r.restoreNative, kOverNativeGoal);
+    report.Ratio(backupName.c_str(), r.backupTool, "create loop", r.backupBare, kBackupGoal);
 
     const double perSmall = r.mapSmall.Median() * 1000 / r.smallRows;
     const double perLarge = r.mapLarge.Median() * 1000 / r.switchRows;
@@ -524,7 +434,7 @@ int Run(const COptions& options) {
                     CReport::Format(", %.1f x the time for ", r.mapLarge.Median() / r.mapSmall.Median()) +
                     std::to_string(r.switchRows / r.smallRows) + " x the rows");
 
-    report.Value("dialog answer during switch, worst", CReport::Format("%.1f ms", r.worstAnswer.Max()), "<= 100 ms",
+    report.Value("dialog answer during switch, worst", CReport::Format("%.1f ms", r.worstAnswer.Max()), "<= 50 ms",
                  r.worstAnswer.Max() <= kAnswerGoalMs, "WM_NULL every 50 ms");
     const double mapMemory = r.peakLarge.Median() - r.peakSmall.Median();
     report.Info(("peak working set, " + std::to_string(r.switchRows) + " rows").c_str(),
@@ -538,17 +448,15 @@ int Run(const COptions& options) {
     report.Info("  growth in the last 10%, worst", CReport::Format("%.2f MB", r.tailGrowth.Max()), "the table");
 
     const double copies = 2.0 * r.switchRows;
-    std::printf("\nper file: switch %.0f us (CopyFileA loop %.0f us), restore %.0f us (loop %.0f us, xcopy %.0f us), "
-                "backup %.0f us (loop %.0f us)\n",
+    std::printf("\nper file: switch %.0f us (CopyFileA loop %.0f us, cp %.0f us), restore %.0f us (loop %.0f us, "
+                "xcopy %.0f us, cp %.0f us), backup %.0f us (loop %.0f us)\n",
                 r.switchTool.Median() * 1000 / copies, r.switchBare.Median() * 1000 / copies,
-                r.restoreTool.Median() * 500 / r.restoreFiles, r.restoreBare.Median() * 500 / r.restoreFiles,
-                r.restoreXcopy.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
+                r.switchNative.Median() * 1000 / copies, r.restoreTool.Median() * 500 / r.restoreFiles,
+                r.restoreBare.Median() * 500 / r.restoreFiles, r.restoreXcopy.Median() * 500 / r.restoreFiles,
+                r.restoreNative.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
                 r.backupBare.Median() * 500 / r.backupFiles);
-    std::printf("unit costs: existence probe %.0f us, folder entry %.1f us, SetFileAttributesA %.0f us, "
-                "a tick sent to the bar of another thread %s\n",
-                r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs,
-                r.costs.sentTickUs < 0 ? "unknown (the bar did not answer)"
-                                       : CReport::Format("%.0f us", r.costs.sentTickUs).c_str());
+    std::printf("unit costs: existence probe %.0f us, folder entry %.1f us, SetFileAttributesA %.0f us\n",
+                r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs);
     std::printf("rounds:\n");
     PrintRounds(r);
     if (!options.goals) return 0;
@@ -579,7 +487,7 @@ int main(int argc, char** argv) {
     }
     if (options.root.empty() || options.rounds < 1 || options.stepLimitS < 1) {
         std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--step-limit SECONDS] "
-                             "[--only switch|restore|backup|watching|where|environment]\n");
+                             "[--only switch|restore|backup]\n");
         return 2;
     }
     try {

@@ -1,7 +1,6 @@
 // The benchmark's measuring tools.
 #include "bench_support.h"
 
-#include <commctrl.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <stdexcept>
 
 #include "resource.h"
+#include "support/test_folder.h"
+#include "support/wine_paths.h"
 
 namespace tessival::bench {
 
@@ -98,6 +99,20 @@ double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders) 
     return NowMs() - start;
 }
 
+double NativeCopyMs(const std::vector<std::pair<std::string, std::string>>& folders, const std::string& result) {
+    std::string script = "start=$(date +%s%N)";
+    for (const auto& [from, to] : folders)
+        script += " && cp -rfT --preserve=timestamps " + test::ShellQuote(test::UnixPathOf(from)) + " " +
+                  test::ShellQuote(test::UnixPathOf(to));
+    script += " && end=$(date +%s%N) && echo $((end - start)) > " + test::ShellQuote(test::UnixPathOf(result));
+    DeleteFileA(result.c_str());
+    if (!test::RunUnixShell(script, 20 * 60 * 1000)) throw std::runtime_error("cp from the Linux side failed");
+    const std::optional<std::string> ns = test::ReadBytes(result);
+    DeleteFileA(result.c_str());
+    if (!ns || ns->empty()) throw std::runtime_error("cp from the Linux side left no time");
+    return std::atof(ns->c_str()) / 1e6;
+}
+
 CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::string& folder) {
     CUnitCosts costs;
     const std::size_t n = std::min<std::size_t>(files.size(), 4000);
@@ -114,87 +129,8 @@ CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::st
     for (std::size_t i = 0; i < n; ++i) SetFileAttributesA(files[i].c_str(), FILE_ATTRIBUTE_NORMAL);
     costs.setAttributesUs = (NowMs() - start) * 1000 / static_cast<double>(n);
 
-    // A bar on a thread of its own, as the dialog's is to the worker, ticked the old way from a
-    // third thread, as the worker did. Without a bar that cost stays unknown (-1).
-    costs.sentTickUs = -1;
-    const CBarThread owner;
-    if (!owner.Bar()) {
-        std::fprintf(stderr, "bench: no progress bar could be made for the tick cost\n");
-        return costs;
-    }
-    // The sender has a deadline of its own: in CI runs under Wine the bar's thread stopped taking
-    // sent messages here, and the sender then waited past its own 5 s timeout, for good. Its
-    // state is shared, so a sender left behind touches nothing that has gone.
-    struct CTicks {
-        std::atomic<bool> done{false};
-        std::atomic<double> us{-1};
-    };
-    const auto ticks = std::make_shared<CTicks>();
-    std::thread sender([ticks, bar = owner.Bar()] {
-        constexpr int kTicks = 2000;
-        const double begin = NowMs();
-        bool answered = true;
-        for (int i = 0; i < kTicks && answered; ++i) {
-            DWORD_PTR result = 0;
-            answered = SendMessageTimeoutA(bar, PBM_DELTAPOS, 1, 0, SMTO_NORMAL, 5000, &result) != 0;
-        }
-        if (answered) ticks->us = (NowMs() - begin) * 1000 / kTicks;
-        ticks->done = true;
-    });
-    if (test::WaitUntil([&] { return ticks->done.load(); }, 60000)) {
-        sender.join();
-        costs.sentTickUs = ticks->us;
-    } else {
-        sender.detach();
-    }
-    if (costs.sentTickUs < 0) std::fprintf(stderr, "bench: the progress bar stopped answering; the tick cost stays unknown\n");
     return costs;
 }
-
-struct CBarThread::CState {
-    std::atomic<HWND> bar{nullptr};
-    std::atomic<bool> ready{false};
-    std::atomic<bool> done{false};
-    std::atomic<DWORD> id{0};
-};
-
-CBarThread::CBarThread(UINT moveEveryMs) : m_state(std::make_shared<CState>()) {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
-    m_thread = std::thread([state = m_state, moveEveryMs] {
-        MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // the queue exists before WM_QUIT is posted
-        state->id = GetCurrentThreadId();
-        HWND h = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 20, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
-        if (h) SendMessageA(h, PBM_SETRANGE32, 0, 1 << 20);
-        if (h && moveEveryMs) SetTimer(h, 1, moveEveryMs, nullptr);
-        state->bar = h;
-        state->ready = true;
-        if (!h) return;
-        int pos = 0;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (msg.message == WM_TIMER) SendMessageA(h, PBM_SETPOS, pos += 100, 0);
-            DispatchMessageA(&msg);
-        }
-        DestroyWindow(h);
-        state->done = true;
-    });
-    // A window that cannot be made, or whose making hangs, must not hold the benchmark.
-    test::WaitUntil([&] { return m_state->ready.load(); }, 30000);
-}
-
-CBarThread::~CBarThread() {
-    if (m_state->ready && m_state->bar) {
-        PostThreadMessageA(m_state->id, WM_QUIT, 0, 0);
-        test::WaitUntil([&] { return m_state->done.load(); }, 5000);
-    }
-    // A thread that made no bar has ended; one that is stuck is left behind with its own state.
-    if (m_state->done || (m_state->ready && !m_state->bar)) m_thread.join();
-    else m_thread.detach();
-}
-
-HWND CBarThread::Bar() const { return m_state->ready ? m_state->bar.load() : nullptr; }
 
 namespace {
 // The program a tool session runs, for the watchdog to end with the benchmark.

@@ -51,36 +51,20 @@ double BareCopyMs(const CCopyPairs& pairs);
 // Wine's xcopy /Y of each folder pair, one process per pair as a user would type it.
 double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders);
 
+// GNU cp from the Linux side, of each folder pair (cp -rfT, keeping the modification times): the
+// native floor of the same copies on the same disk. Milliseconds, timed inside the shell; throws
+// when a copy fails. result is a Windows path for the time to come back through.
+double NativeCopyMs(const std::vector<std::pair<std::string, std::string>>& folders, const std::string& result);
+
 // Microseconds per call of the operations a run is made of besides its copies, on the fixture's
-// files: what the tool's time is made of beyond the limit, and what the old tick cost.
+// files: what the tool's time is made of beyond the limit.
 struct CUnitCosts {
     double probeUs = 0;         // GetFileAttributesA of an existing file
     double entryUs = 0;         // one entry of a folder enumeration
     double setAttributesUs = 0; // SetFileAttributesA to normal
-    double sentTickUs = 0;      // PBM_DELTAPOS sent to a shown progress bar of another thread; -1: no bar, or it did not answer
 };
 // files are existing files (a few thousand are used); folder is one to enumerate.
 CUnitCosts MeasureUnitCosts(const std::vector<std::string>& files, const std::string& folder);
-
-// A shown progress bar on a thread of its own, as the dialog's is to the tool's worker. With
-// moveEveryMs, a timer on that thread gives the bar a new position that often, as the tool's
-// timer does while its worker copies.
-class CBarThread {
-public:
-    explicit CBarThread(UINT moveEveryMs = 0);
-    ~CBarThread();
-    CBarThread(const CBarThread&) = delete;
-    CBarThread& operator=(const CBarThread&) = delete;
-
-    // The bar; null when none could be made within 30 s.
-    HWND Bar() const;
-
-private:
-    struct CState;
-    // Shared with the thread, which is left behind if it hangs.
-    std::shared_ptr<CState> m_state;
-    std::thread m_thread;
-};
 
 // Ends the benchmark, with a line that names the step it was in, once a step has run longer than
 // its limit: a hang anywhere, in a program's window or in Wine, ends in a failure that says

@@ -12,7 +12,8 @@ below it, each a program folder "prog" (with its own copy of the tool) and a Dra
 
     switch   a map of SWITCH rows, every old-look and installed bitmap present, and a complete
              backup of the installed bitmaps in place, so a switch copies 2 x SWITCH files and
-             nothing into the backup
+             nothing into the backup; "native" holds the old-look bitmaps linked under the
+             installed names, for cp to copy the same pairs
     small    the same with a tenth of the rows, for the memory comparison
     restore  a backup of RESTORE bitmaps per size, and installed bitmaps of the same names with
              other contents, so a restore copies 2 x RESTORE files over existing ones
@@ -84,6 +85,12 @@ def switch_installation(root, exe, n, with_backup):
         bitmaps(os.path.join(root, "draw", f"ICON{size}"), new_ids(n), size, 1, range(n))
         if with_backup:
             bitmaps(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"), new_ids(n), size, 1, range(n))
+        # For cp: each old-look bitmap linked under the name of the installed bitmap its row
+        # overwrites, so one cp of this folder copies the switch's pairs.
+        native = os.path.join(root, "native", f"ICON{size}")
+        os.makedirs(native)
+        for old, new in zip(old_ids(n), new_ids(n)):
+            os.link(os.path.join(prog, "KELO", f"ICON{size}", old + ".bmp"), os.path.join(native, new + ".bmp"))
 
 
 def restore_installation(root, exe, n):

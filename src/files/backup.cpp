@@ -88,7 +88,7 @@ bool CWorkContext::CompleteBackup() {
                 StartStaging(size.m_strTo);
                 staging = true;
             }
-            if (!CopyOneFile(installed.Folder() + name, staged + name) ||
+            if (!CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew) ||
                 !MoveFileA((staged + name).c_str(), (to + name).c_str())) {
                 AddRunLine(installed.Folder() + name + " -> " + to + name);
                 ok = false;

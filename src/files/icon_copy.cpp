@@ -1,6 +1,13 @@
 // Folder copy, single-file copy and the mapped copy of old-look bitmaps over installed ones.
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "files/file_copy.h"
 #include "files/file_find.h"
 #include "files/path_utils.h"
 #include "files/work_context.h"
@@ -8,6 +15,26 @@
 namespace tessival {
 
 namespace {
+
+// Run lines from the copy threads, each with the index of its row or file; they go into the
+// run-line list in that order, as one thread would have added them. At most one line per index.
+class CIndexedLines {
+public:
+    void Add(std::size_t index, std::string line) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.emplace_back(index, std::move(line));
+    }
+    bool Empty() const { return m_lines.empty(); }
+    void MoveTo(std::vector<std::string>& runLines) {
+        std::sort(m_lines.begin(), m_lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& entry : m_lines) runLines.push_back(std::move(entry.second));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::size_t, std::string>> m_lines;
+};
+
 // "The file does not exist", written right behind the path with no space.
 constexpr char kMissingSuffix[] = "ファイルが存在しません";
 constexpr char kBmp[] = ".bmp";
@@ -16,70 +43,74 @@ constexpr char kBmp[] = ".bmp";
 int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string& targetFolder) {
     const bool countOnly = targetFolder.empty();
     int count = 0;
-    bool failed = false;
     const std::string target = countOnly ? std::string() : AddTrailingSeparator(targetFolder);
+    // Into a folder without files (a new backup) every copy creates its file. New names in one
+    // folder are made one at a time, so those copies stay on one thread.
+    const bool creating = !countOnly && !HoldsPlainFile(target);
+
+    std::vector<std::string> names;
     CFileEnumerator files(sourceFolder);
     for (std::string name; files.Next(name);) {
         if (countOnly) {
             ++count;
             continue;
         }
-        const std::string from = files.Folder() + name;
-        const std::string to = target + name;
-        if (!CopyOneFile(from, to)) {
-            AddRunLine(from + " -> " + to);
-            failed = true;
-        }
+        names.push_back(name);
     }
+    if (countOnly) return count;
+
+    CIndexedLines failures;
+    m_copyThreads.ForEach(names.size(), creating ? 1 : kCopyThreads, [&](std::size_t i) {
+        const std::string from = files.Folder() + names[i];
+        const std::string to = target + names[i];
+        if (!CopyOneFile(from, to, creating ? CopyTarget::kNew : CopyTarget::kExistingOrNew))
+            failures.Add(i, from + " -> " + to);
+    });
+    const bool failed = !failures.Empty();
+    failures.MoveTo(m_runLines);
     return failed ? -1 : count;
 }
 
-bool CWorkContext::CopyOneFile(const std::string& from, const std::string& to) {
-    // CopyFileA refuses to replace a read-only, hidden or system target, and gives the target the
-    // source's attributes when it copies. So the attributes are reset only where they stopped the
-    // copy, which ends the same as resetting them always: a probe and an attribute call per file
-    // cost a quarter of a copy under Wine, and in a new backup folder the probe of a name that is
-    // not there yet costs as much as creating it.
-    bool copied = CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
-    if (!copied) {
-        const DWORD attributes = GetFileAttributesA(to.c_str());
-        constexpr DWORD kProtecting = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kProtecting)) {
-            SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-            copied = CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
-        }
-    }
+bool CWorkContext::CopyOneFile(const std::string& from, const std::string& to, CopyTarget target) {
+    const bool copied = CopyFileTo(from, to, target);
+    // The copy threads tick one at a time: the indicator need not be safe for threads.
+    const std::lock_guard<std::mutex> lock(m_tickMutex);
     m_progress.Tick();
     ++(copied ? m_counts.m_nCopied : m_counts.m_nFailed);
     return copied;
 }
 
 bool CWorkContext::CopyMapped(const std::string& sourceFolder, const std::string& targetFolder) {
-    bool ok = true;
-    if (m_records.empty()) return ok;
+    if (m_records.empty()) return true;
     const std::string source = AddTrailingSeparator(sourceFolder);
     const std::string target = AddTrailingSeparator(targetFolder);
-    for (const auto& record : m_records) {
-        const std::string from = source + record->m_strOldId + kBmp;
+    CIndexedLines lines;
+    std::atomic<bool> ok{true};
+    std::atomic<std::size_t> missing{0};
+    m_copyThreads.ForEach(m_records.size(), kCopyThreads, [&](std::size_t i) {
+        CIconMapRecord& record = *m_records[i];
+        const std::string from = source + record.m_strOldId + kBmp;
         if (!PathExists(from)) {
-            record->m_bMissing = true;
-            ++m_counts.m_nMissing;
-            AddRunLine(record->m_strOldName + " : " + from + kMissingSuffix);
-            continue;
+            record.m_bMissing = true;
+            ++missing;
+            lines.Add(i, record.m_strOldName + " : " + from + kMissingSuffix);
+            return;
         }
-        const std::string to = target + record->m_strNewId + kBmp;
+        const std::string to = target + record.m_strNewId + kBmp;
         // The tool never creates an installed bitmap that is not already there.
         if (!PathExists(to)) {
-            record->m_bMissing = true;
-            ++m_counts.m_nMissing;
-            AddRunLine(record->m_strNewName + " : " + to + kMissingSuffix);
-            continue;
+            record.m_bMissing = true;
+            ++missing;
+            lines.Add(i, record.m_strNewName + " : " + to + kMissingSuffix);
+            return;
         }
-        if (!CopyOneFile(from, to)) {
+        if (!CopyOneFile(from, to, CopyTarget::kExisting)) {
             ok = false;
-            AddRunLine(from + " -> " + to);
+            lines.Add(i, from + " -> " + to);
         }
-    }
+    });
+    lines.MoveTo(m_runLines);
+    m_counts.m_nMissing += missing;
     return ok;
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "files/file_copy.h"
 #include "files/icon_map.h"
 #include "files/icon_set.h"
 #include "files/progress.h"
@@ -32,8 +34,10 @@ public:
     // Folder copy: with an empty target, the number of plain files in source; otherwise 0 when
     // every file was copied, -1 when a copy failed (one run line per failed copy).
     int CopyFolder(const std::string& sourceFolder, const std::string& targetFolder);
-    // Copies over an existing file (read-only targets included) and ticks once, success or not.
-    bool CopyOneFile(const std::string& from, const std::string& to);
+    // Copies over an existing file (read-only, hidden and system targets included) or, as target
+    // allows, creates it; ticks once, success or not.
+    bool CopyOneFile(const std::string& from, const std::string& to,
+                     CopyTarget target = CopyTarget::kExistingOrNew);
     void AddRunLine(const std::string& line);
     // Each copy phase starts here: no run lines, nothing counted.
     void StartPhase();
@@ -65,6 +69,10 @@ public:
     CIconSet m_oldLookSet;
     CIconSet m_installedSet;
     CIconSet m_backupSet;
+
+private:
+    std::mutex m_tickMutex;
+    CCopyThreads m_copyThreads;
 };
 
 } // namespace tessival

@@ -1,0 +1,204 @@
+// The single-file copy: an existing target is overwritten in place, a new one is created.
+//
+// Why in place: CopyFileA truncates an existing target before it writes. Under Wine the truncation
+// runs inside the single-threaded wineserver and waits for the disk, about two thirds of a copy;
+// opening the target as it is and writing over it costs a third of CopyFileA. On NTFS a
+// truncation costs less, and the in-place copy still saves the freeing and allocating of the
+// file's clusters.
+#include "files/file_copy.h"
+
+#include "files/file_find.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "files/file_find.h"
+#include "files/handles.h"
+
+namespace tessival {
+
+namespace {
+
+// The share modes CopyFileA opens with, so that a file held by another program (KELOⅡ) gives
+// the same result as before: a holder that denies write sharing makes the copy fail.
+constexpr DWORD kSourceShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kTargetShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kProtecting = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// The attributes a copy carries over from its source, as CopyFileA creates its target with them.
+constexpr DWORD kCarried = kProtecting | FILE_ATTRIBUTE_ARCHIVE;
+// Bitmaps are a few kilobytes: one read and one write each.
+constexpr DWORD kChunk = 64 * 1024;
+
+enum class COpenEnd { kOpened, kMissing, kFailed };
+
+CUniqueFile OpenTarget(const std::string& to) {
+    return CUniqueFile(CreateFileA(to.c_str(), GENERIC_WRITE, kTargetShare, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// A read-only target refuses to be opened for writing; its attributes are reset where they stop
+// the copy, as today's copy does, and the copy then gives it the source's.
+COpenEnd OpenExistingTarget(const std::string& to, CUniqueFile& target) {
+    target = OpenTarget(to);
+    if (target) return COpenEnd::kOpened;
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return COpenEnd::kMissing;
+    const DWORD attributes = GetFileAttributesA(to.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return COpenEnd::kFailed;
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    target = OpenTarget(to);
+    return target ? COpenEnd::kOpened : COpenEnd::kFailed;
+}
+
+bool WriteAll(HANDLE file, const char* data, DWORD size) {
+    while (size) {
+        DWORD written = 0;
+        if (!WriteFile(file, data, size, &written, nullptr) || !written) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Writes the source's bytes over the open target from its start, cuts off what is left behind
+// them, and gives the target the source's last-write time. A kill in the middle leaves a mixed
+// file, as a CopyFileA cut off does; the backup it is restored from is untouched.
+bool Overwrite(HANDLE source, HANDLE target) {
+    // One call for the last-write time and the attributes (what GetFileTime reads); not
+    // GetFileInformationByHandle, which asks Wine's server for the volume, half a millisecond.
+    FILE_BASIC_INFO sourceInfo{}, targetInfo{};
+    LARGE_INTEGER oldSize{};
+    if (!GetFileInformationByHandleEx(source, FileBasicInfo, &sourceInfo, sizeof sourceInfo) ||
+        !GetFileInformationByHandleEx(target, FileBasicInfo, &targetInfo, sizeof targetInfo) ||
+        !GetFileSizeEx(target, &oldSize))
+        return false;
+    static thread_local char buffer[kChunk];
+    LONGLONG size = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(source, buffer, kChunk, &read, nullptr)) return false;
+        if (!read) break;
+        if (!WriteAll(target, buffer, read)) return false;
+        size += read;
+    }
+    // Only a shorter source needs the end moved: setting it at an unchanged size still costs
+    // about a tenth of the copy under Wine.
+    if (size < oldSize.QuadPart && !SetEndOfFile(target)) return false;
+    FILETIME lastWrite;
+    lastWrite.dwLowDateTime = static_cast<DWORD>(sourceInfo.LastWriteTime.QuadPart);
+    lastWrite.dwHighDateTime = static_cast<DWORD>(sourceInfo.LastWriteTime.QuadPart >> 32);
+    if (!SetFileTime(target, nullptr, nullptr, &lastWrite)) return false;
+    // A hidden or system target (or a source that is one) ends with the source's attributes, as
+    // CopyFileA's new file does. Rare, so asked for only when they differ.
+    if ((sourceInfo.FileAttributes ^ targetInfo.FileAttributes) & kProtecting) {
+        FILE_BASIC_INFO attributes{};
+        attributes.FileAttributes = sourceInfo.FileAttributes & kCarried;
+        if (!attributes.FileAttributes) attributes.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileInformationByHandle(target, FileBasicInfo, &attributes, sizeof attributes)) return false;
+    }
+    return true;
+}
+
+// CopyFileA refuses to replace a read-only, hidden or system target, and gives the target the
+// source's attributes when it copies. So the attributes are reset only where they stopped it.
+bool CreateCopy(const std::string& from, const std::string& to) {
+    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+    const DWORD attributes = GetFileAttributesA(to.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & kProtecting)) return false;
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+} // namespace
+
+bool CopyFileTo(const std::string& from, const std::string& to, CopyTarget target) {
+    if (target == CopyTarget::kNew) return CreateCopy(from, to);
+    const CUniqueFile source(CreateFileA(from.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source) return false;
+    CUniqueFile written;
+    switch (OpenExistingTarget(to, written)) {
+    case COpenEnd::kOpened:
+        return Overwrite(source.get(), written.get());
+    case COpenEnd::kMissing:
+        return target == CopyTarget::kExistingOrNew && CreateCopy(from, to);
+    case COpenEnd::kFailed:
+        break;
+    }
+    return false;
+}
+
+CCopyThreads::~CCopyThreads() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_bQuit = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& helper : m_helpers) helper.join();
+}
+
+void CCopyThreads::ForEach(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& copy) {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const unsigned helpers = threads > 1 ? threads - 1 : 0;
+        while (m_helpers.size() < helpers) {
+            try {
+                m_helpers.emplace_back([this, k = static_cast<unsigned>(m_helpers.size())] { Help(k); });
+            } catch (const std::system_error&) {
+                break; // no thread to be had: the ones there do the copies
+            }
+        }
+        m_pCopy = &copy;
+        m_nCount = count;
+        m_nNext = 0;
+        m_bStop = false;
+        m_error = nullptr;
+        m_nWanted = std::min<unsigned>(helpers, static_cast<unsigned>(m_helpers.size()));
+        m_nBusy = m_nWanted;
+        ++m_nLoop;
+    }
+    m_wake.notify_all();
+    Work();
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_nBusy == 0; });
+        m_pCopy = nullptr;
+        error = std::exchange(m_error, nullptr);
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+void CCopyThreads::Help(unsigned helper) {
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_bQuit || m_nLoop != seen; });
+        if (m_bQuit) return;
+        seen = m_nLoop;
+        if (helper >= m_nWanted) continue;
+        lock.unlock();
+        Work();
+        lock.lock();
+        if (--m_nBusy == 0) m_done.notify_all();
+    }
+}
+
+void CCopyThreads::Work() {
+    try {
+        for (std::size_t i; !m_bStop && (i = m_nNext++) < m_nCount;) (*m_pCopy)(i);
+    } catch (...) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_error) m_error = std::current_exception();
+        m_bStop = true;
+    }
+}
+
+bool HoldsPlainFile(const std::string& folder) {
+    std::string name;
+    return CFileEnumerator(folder).Next(name);
+}
+
+} // namespace tessival

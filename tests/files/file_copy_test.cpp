@@ -1,0 +1,201 @@
+// The single-file copy, case by case against what CopyFileA leaves behind: bytes, last-write
+// time, attributes, and which targets it refuses or creates.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "files/file_copy.h"
+#include "files/handles.h"
+#include "support/test_folder.h"
+
+namespace tessival {
+namespace {
+
+using test::CTestFolder;
+using test::ReadBytes;
+using test::WriteBytes;
+
+constexpr DWORD kSeen = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// 2001-02-03 04:05:06 UTC: no file written by the test has it by chance.
+FILETIME OldTime() {
+    SYSTEMTIME t{2001, 2, 0, 3, 4, 5, 6, 0};
+    FILETIME f;
+    SystemTimeToFileTime(&t, &f);
+    return f;
+}
+
+std::optional<FILETIME> LastWrite(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return data.ftLastWriteTime;
+}
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+enum class CHold {
+    kNone,
+    kNoWriteSharing, // another program reads the target and lets nobody write it
+    kWriteSharing,   // another program has it open and lets others write it
+};
+
+CUniqueFile Hold(const std::string& path, CHold hold) {
+    if (hold == CHold::kNone) return {};
+    const bool share = hold == CHold::kWriteSharing;
+    CUniqueFile file(CreateFileA(path.c_str(), share ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                 share ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(file) << path;
+    return file;
+}
+
+struct CCase {
+    const char* name;
+    std::optional<std::string> source; // nullopt: gone between the probe and the open
+    std::optional<std::string> target; // nullopt: no target
+    DWORD targetAttributes;
+    CHold hold;
+    CopyTarget mode;
+    bool copied;
+};
+
+const std::string kLong(3000, 'L');
+const std::string kShort = "short";
+
+const CCase kCases[] = {
+    {"longer source", kLong, kShort, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, true},
+    {"shorter source leaves no tail", kShort, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, true},
+    {"equal length", std::string(3000, 'E'), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, true},
+    {"empty source", std::string(), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, true},
+    {"read-only target", kShort, kLong, FILE_ATTRIBUTE_READONLY, CHold::kNone, CopyTarget::kExisting, true},
+    {"hidden target", kLong, kShort, FILE_ATTRIBUTE_HIDDEN, CHold::kNone, CopyTarget::kExisting, true},
+    {"system target", kLong, kShort, FILE_ATTRIBUTE_SYSTEM, CHold::kNone, CopyTarget::kExisting, true},
+    {"held without write sharing", kLong, kShort, FILE_ATTRIBUTE_NORMAL, CHold::kNoWriteSharing,
+     CopyTarget::kExisting, false},
+    {"read-only and held", kLong, kShort, FILE_ATTRIBUTE_READONLY, CHold::kNoWriteSharing, CopyTarget::kExisting,
+     false},
+    {"held with write sharing", kShort, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kWriteSharing, CopyTarget::kExisting,
+     true},
+    {"source vanished", std::nullopt, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, false},
+    {"missing target is not created", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kExisting, false},
+    {"missing target is created", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kExistingOrNew, true},
+    {"new file", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kNew, true},
+};
+
+// One folder per run of the case, so the copy and CopyFileA meet the same files.
+struct CSetUp {
+    std::string from, to;
+};
+
+CSetUp Prepare(const CTestFolder& root, const std::string& folder, const CCase& c) {
+    test::MakeDirs(root / folder);
+    CSetUp s{root / (folder + "\\from.bmp"), root / (folder + "\\to.bmp")};
+    if (c.source) {
+        WriteBytes(s.from, *c.source);
+        const CUniqueFile file(CreateFileA(s.from.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+        const FILETIME old = OldTime();
+        EXPECT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &old)) << c.name;
+    }
+    if (c.target) {
+        WriteBytes(s.to, *c.target);
+        SetFileAttributesA(s.to.c_str(), c.targetAttributes);
+    }
+    return s;
+}
+
+// What a copy left: its result, the target's bytes, last-write time and attributes.
+struct COutcome {
+    bool copied;
+    std::optional<std::string> bytes;
+    std::optional<FILETIME> lastWrite;
+    DWORD attributes;
+};
+
+template <typename F>
+COutcome CopyAndLook(const CSetUp& s, const CCase& c, F copy) {
+    COutcome out{};
+    {
+        const CUniqueFile held = s.to.empty() ? CUniqueFile() : Hold(s.to, c.target ? c.hold : CHold::kNone);
+        out.copied = copy(s.from, s.to);
+    }
+    out.bytes = ReadBytes(s.to);
+    out.lastWrite = LastWrite(s.to);
+    out.attributes = Attributes(s.to);
+    return out;
+}
+
+// Today's copy: CopyFileA, with the attributes reset where they refused it.
+bool ReferenceCopy(const std::string& from, const std::string& to) {
+    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+    const DWORD attributes = GetFileAttributesA(to.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & kSeen)) return false;
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+TEST(FileCopy, EndsAsCopyFileAEnds) {
+    CTestFolder root("filecopy");
+    int n = 0;
+    for (const CCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::to_string(++n);
+        const CSetUp mine = Prepare(root, folder + "a", c);
+        const COutcome got = CopyAndLook(mine, c, [&](const std::string& from, const std::string& to) {
+            return CopyFileTo(from, to, c.mode);
+        });
+
+        EXPECT_EQ(got.copied, c.copied);
+        if (c.copied) {
+            EXPECT_EQ(got.bytes, c.source);
+            ASSERT_TRUE(got.lastWrite);
+            const FILETIME old = OldTime();
+            EXPECT_EQ(CompareFileTime(&*got.lastWrite, &old), 0) << "the source's last-write time";
+            EXPECT_EQ(got.attributes & kSeen, 0u) << "a plain source gives a plain target";
+        } else {
+            EXPECT_EQ(got.bytes, c.target) << "a refused copy leaves the target as it was";
+        }
+
+        // CopyFileA on the same files ends the same, except where the copy may not create.
+        const bool refusesToCreate = c.mode == CopyTarget::kExisting && !c.target;
+        if (refusesToCreate) continue;
+        const CSetUp theirs = Prepare(root, folder + "b", c);
+        const COutcome want = CopyAndLook(theirs, c, ReferenceCopy);
+        EXPECT_EQ(got.copied, want.copied);
+        EXPECT_EQ(got.bytes, want.bytes);
+        // Wine's CopyFileA replaces a hidden or system target and leaves it so; Windows refuses
+        // it, and today's copy resets the attributes and gives the target the source's, as
+        // checked above.
+        if (!(c.targetAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+            EXPECT_EQ(got.attributes & kSeen, want.attributes & kSeen);
+        }
+        if (got.lastWrite && want.lastWrite && c.copied) {
+            EXPECT_EQ(CompareFileTime(&*got.lastWrite, &*want.lastWrite), 0);
+        }
+    }
+}
+
+// A protected source gives the target its attributes, as CopyFileA's new file has them.
+TEST(FileCopy, TargetTakesTheSourcesAttributes) {
+    CTestFolder root("fileattr");
+    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_HIDDEN}}) {
+        SCOPED_TRACE(attributes);
+        const std::string from = root / "from.bmp", to = root / "to.bmp";
+        SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteBytes(from, kLong);
+        SetFileAttributesA(from.c_str(), attributes);
+        SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteBytes(to, kShort);
+        ASSERT_TRUE(CopyFileTo(from, to, CopyTarget::kExisting));
+        EXPECT_EQ(ReadBytes(to), kLong);
+        EXPECT_EQ(Attributes(to) & kSeen, attributes);
+        SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+} // namespace
+} // namespace tessival
