@@ -187,6 +187,9 @@ std::vector<CCase> Cases() {
                          HasTable(s, true);
                      },
                      IDC_SWITCH_BUTTON, kText119});
+    // The dialog's box names the short row the case adds: the map's header and rows come before it.
+    static const std::string kShortRow118 =
+        std::string(kText118) + "\n14行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。";
     cases.push_back({"map cannot be read (118)", small,
                      [](CToolSetup& s) { WriteBytes(s.Map(), ReadBytes(s.Map()).value_or("") + "1000,a,2000\r\n"); }, {},
                      "/switch", 0x20 | 0x02,
@@ -196,7 +199,7 @@ std::vector<CCase> Cases() {
                          NoBackup(s);
                          HasTable(s, false);
                      },
-                     IDC_SWITCH_BUTTON, kText118});
+                     IDC_SWITCH_BUTTON, kShortRow118.c_str()});
     cases.push_back({"backup fails (107)", small, {},
                      [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 24, kHeld)); }, "/switch", 0x30 | 0x08 | 0x02,
                      "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 1件、終了コード 58",
