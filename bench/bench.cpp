@@ -22,6 +22,7 @@
 #include "files/work_context.h"
 #include "resource.h"
 #include "support/counting_progress.h"
+#include "support/layout.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
 
@@ -75,18 +76,16 @@ public:
     }
     std::string Program(const std::string& name) const { return m_strRoot + "\\" + name + "\\prog"; }
     std::string Exe(const std::string& name) const { return Program(name) + "\\Tessival.exe"; }
-    std::string OldLook(const std::string& name, int size) const {
-        return Program(name) + "\\KELO\\ICON" + std::to_string(size);
-    }
+    std::string OldLook(const std::string& name, int size) const { return test::OldLookFolder(Program(name), size); }
     std::string Installed(const std::string& name, int size) const {
-        return m_strRoot + "\\" + name + "\\draw\\ICON" + std::to_string(size);
+        return test::InstalledFolder(m_strRoot + "\\" + name + "\\draw", size);
     }
     std::string Backup(const std::string& name, int size) const {
-        return Program(name) + "\\KELO2\\v" + m_strVersion + "_ICON" + std::to_string(size);
+        return test::BackupFolder(Program(name), m_strVersion, size);
     }
     // The old-look bitmaps linked under the installed names they overwrite, for cp.
     std::string Native(const std::string& name, int size) const {
-        return m_strRoot + "\\" + name + "\\native\\ICON" + std::to_string(size);
+        return test::InstalledFolder(m_strRoot + "\\" + name + "\\native", size);
     }
     std::string Trash() const { return m_strRoot + "\\trash"; }
     std::string NativeResult() const { return m_strRoot + "\\native-copy.txt"; }

@@ -14,17 +14,6 @@
 
 namespace tessival::bench {
 
-double NowMs() {
-    static const double perMs = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / perMs;
-}
-
 double CSeries::Median() const {
     if (m_values.empty()) return 0;
     std::vector<double> v = m_values;

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "e2e/driver.h"
+#include "support/clock.h"
 #include "files/handles.h"
 
 namespace tessival::bench {
 
-// Milliseconds from an arbitrary start, at the performance counter's resolution.
-double NowMs();
+using test::NowMs;
 
 // One value per round.
 class CSeries {

@@ -87,23 +87,22 @@ bool CWorkContext::CopyMapped(const std::string& sourceFolder, const std::string
     CIndexedLines lines;
     std::atomic<bool> ok{true};
     std::atomic<std::size_t> missing{0};
+    // A row whose bitmap is missing is flagged and named in a line; it is not a failure.
+    const auto isMissing = [&](std::size_t i, const std::string& path, const std::string& name) {
+        if (PathExists(path)) return false;
+        m_records[i]->m_bMissing = true;
+        ++missing;
+        lines.Add(i, name + " : " + path + kMissingSuffix);
+        return true;
+    };
     m_copyThreads.ForEach(m_records.size(), kCopyThreads, [&](std::size_t i) {
-        CIconMapRecord& record = *m_records[i];
+        const CIconMapRecord& record = *m_records[i];
         const std::string from = source + record.m_strOldId + kBmp;
-        if (!PathExists(from)) {
-            record.m_bMissing = true;
-            ++missing;
-            lines.Add(i, record.m_strOldName + " : " + from + kMissingSuffix);
-            return;
-        }
+        if (isMissing(i, from, record.m_strOldName)) return;
+        // The tool never creates an installed bitmap that is not already there; the installed
+        // name is not even probed when the old look is missing.
         const std::string to = target + record.m_strNewId + kBmp;
-        // The tool never creates an installed bitmap that is not already there.
-        if (!PathExists(to)) {
-            record.m_bMissing = true;
-            ++missing;
-            lines.Add(i, record.m_strNewName + " : " + to + kMissingSuffix);
-            return;
-        }
+        if (isMissing(i, to, record.m_strNewName)) return;
         if (!CopyOneFile(from, to, CopyTarget::kExisting)) {
             ok = false;
             lines.Add(i, from + " -> " + to);

@@ -12,6 +12,7 @@
 #include "files/path_utils.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
+#include "support/map_rows.h"
 #include "support/test_folder.h"
 
 namespace tessival {
@@ -57,23 +58,8 @@ TEST(IconMap, PadNewIdAddsOneZeroOnce) {
     for (const auto& c : cases) EXPECT_EQ(PadNewId(c.id), c.padded) << c.id;
 }
 
-struct Row {
-    std::string oldId, oldName, newId, newName;
-    bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Row& r) {
-    return os << "(" << r.oldId << "|" << r.oldName << "|" << r.newId << "|" << r.newName << ")";
-}
-
-std::vector<Row> Rows(const CRecordList& records) {
-    std::vector<Row> rows;
-    for (const auto& r : records) {
-        EXPECT_FALSE(r->m_bMissing);
-        rows.push_back({r->m_strOldId, r->m_strOldName, r->m_strNewId, r->m_strNewName});
-    }
-    return rows;
-}
+using test::Row;
+using test::Rows;
 
 class MapFile : public ::testing::Test {
 protected:

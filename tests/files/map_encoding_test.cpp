@@ -14,6 +14,7 @@
 #include "files/map_encoding.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
+#include "support/map_rows.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
 
@@ -91,20 +92,8 @@ TEST(MapEncoding, ShiftJisMapsAreNeverTakenAsUtf8) {
     EXPECT_EQ(other, 5);
 }
 
-struct Row {
-    std::string oldId, oldName, newId, newName;
-    bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Row& r) {
-    return os << "(" << r.oldId << "|" << r.oldName << "|" << r.newId << "|" << r.newName << ")";
-}
-
-std::vector<Row> Rows(const CRecordList& records) {
-    std::vector<Row> rows;
-    for (const auto& r : records) rows.push_back({r->m_strOldId, r->m_strOldName, r->m_strNewId, r->m_strNewName});
-    return rows;
-}
+using test::Row;
+using test::Rows;
 
 class EncodedMap : public ::testing::Test {
 protected:
