@@ -35,6 +35,7 @@ private:
     static unsigned __stdcall RunWorker(void* runner);
     UINT RunSwitch();
     UINT RunRestore();
+    UINT AdoptRecordedBackup();
     bool BackupIcons();
     bool SwitchIcons();
     bool RestoreIcons();

@@ -92,6 +92,7 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         {IDS_SWITCH_RUNNING, test::kText111}, {IDS_RESTORE_FAILED, test::kText112},
         {IDS_RESTORE_RUNNING, test::kText113}, {IDS_RESTORE_DONE, test::kText114},
         {IDS_MAP_READ_FAILED, test::kText118}, {IDS_SWITCH_DONE_ASK_TABLE, test::kText119},
+        {IDS_ORIGINALS_NOT_FOUND, test::kText120},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
     // The literals above are Shift-JIS because of the compiler's execution charset; pin the bytes.

@@ -17,5 +17,8 @@ inline constexpr char kText114[] = "KELOⅡアイコンに切り替えました�
 inline constexpr char kText118[] = "CSVファイルの読み込みに失敗しました。";
 inline constexpr char kText119[] =
     "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
+inline constexpr char kText120[] =
+    "KELOⅡのアイコンは既にKELOアイコンに切り替わっています。\n元のKELO2アイコンのバックアップが見つかりません。\n"
+    "KELO2フォルダーのあるフォルダーから本ツールを起動するか、KELOⅡのアイコンを再インストールしてください。";
 
 } // namespace tessival::test
