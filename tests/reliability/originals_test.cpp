@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,28 +76,19 @@ void WriteRecord(const std::string& keyName, DWORD switched, const std::string& 
               ERROR_SUCCESS);
 }
 
-// The tool's key with a DACL that lets everyone read it and no one write below it.
-void SetRecordAccess(const char* sddl) {
+// The tool's key made so that the registry refuses the record below it. Wine does not enforce a
+// key's access list (a DACL that grants reading alone still lets the user create subkeys), so the
+// key is made volatile: a volatile key refuses every lasting subkey, the record's included.
+void DenyRecord() {
     CUniqueKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, nullptr, 0, READ_CONTROL | WRITE_DAC, nullptr, key.put(),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_READ, nullptr, key.put(),
                               nullptr),
               ERROR_SUCCESS);
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr));
-    const LONG status = RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, sd);
-    LocalFree(sd);
-    ASSERT_EQ(status, ERROR_SUCCESS);
-}
-void DenyRecord() {
-    SetRecordAccess("D:P(A;OICI;KR;;;WD)");
     CUniqueKey probe;
-    ASSERT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRecord.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, probe.put(), nullptr),
+    ASSERT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRecord.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                              nullptr, probe.put(), nullptr),
               ERROR_SUCCESS)
-        << "the key is still writable";
-}
-void AllowRecord() {
-    SetRecordAccess("D:P(A;OICI;KA;;;WD)");
-    CInstallRegistry::ClearRecord();
+        << "the record's key can still be made";
 }
 
 // ---- the files ----
@@ -179,6 +169,9 @@ struct CCase {
     CAction arrange; // before the first step
     std::vector<CStep> steps;
     CAction cleanup = {};
+    // The user deleted the only backup: the originals are gone, and the case shows that nothing
+    // else is touched.
+    bool backupDeleted = false;
 };
 
 std::string RecordOf(const CFolders& f, const std::string& expected) {
@@ -186,10 +179,10 @@ std::string RecordOf(const CFolders& f, const std::string& expected) {
     return expected.substr(0, 2) + f.Of(expected[2]) + "\\KELO2";
 }
 
-// The log of the last run names the record it could not write (access denied).
+// The log of the last run names the record it could not write (a lasting key below a volatile one).
 void RecordLineLogged(const CFolders& f) {
     const std::string log = ReadBytes(f.setup.Log()).value_or("");
-    EXPECT_NE(log.find("HKEY_LOCAL_MACHINE\\" + kRecord + " : 切り替えの記録を書き込めませんでした (エラー 5)\r\n"),
+    EXPECT_NE(log.find("HKEY_LOCAL_MACHINE\\" + kRecord + " : 切り替えの記録を書き込めませんでした (エラー 1021)\r\n"),
               std::string::npos)
         << log;
 }
@@ -220,7 +213,9 @@ std::vector<CCase> Cases() {
                       {'B', kStartOnly, "", "", false, kOld, kNone, kNone, "1 A",
                        [](const CFolders& f) { RemoveTree(f.a); }},
                       {'B', kSwitch, kText120, "", false, kOld, kNone, kNone, "1 A"},
-                      {'B', kSwitch, kText120, "", false, kOld, kNone, kNone, "1 A"}}});
+                      {'B', kSwitch, kText120, "", false, kOld, kNone, kNone, "1 A",
+                       {}, {}, "", [](const CFolders& f) { EXPECT_FALSE(ReadBytes(f.b + "\\Tessival.log")) << "nothing to log"; }}},
+                     {}, true});
 
     cases.push_back({"switched with no record (key deleted): the bitmaps give it away", 12, CopyTool,
                      {switchInA,
@@ -233,7 +228,7 @@ std::vector<CCase> Cases() {
                      [](const CFolders&) { DenyRecord(); },
                      {{'A', kSwitch, kText119, kText109, true, kOld, kOrig, kNone, "none", {}, {}, "", RecordLineLogged},
                       {'A', kRestore, kText114, kText114, true, kOrig, kOrig, kNone, "none", {}, {}, "", RecordLineLogged}},
-                     [](const CFolders&) { AllowRecord(); }});
+                     [](const CFolders&) { CInstallRegistry::ClearRecord(); }});
 
     cases.push_back({"a record of another version, naming a folder with that version's backup", 12,
                      [](const CFolders& f) {
@@ -301,7 +296,8 @@ void RunStep(const CFolders& f, const CStep& step, std::unique_ptr<CTool>& tool)
         tool->Kill();
         tool.reset();
         ASSERT_TRUE(reached) << "waited 120 s for " << step.killWhat;
-        std::printf("[originals]   killed at %s: %zu files staged in B, record \"%s\"\n", step.killWhat, StagedFiles(f, 'B'),
+        std::printf("[originals]   killed at %s: %d of %d mapped bitmaps switched, %zu files staged in B, record \"%s\"\n",
+                    step.killWhat, f.setup.SwitchedCount().first, f.setup.SwitchedCount().second, StagedFiles(f, 'B'),
                     ReadRecord().c_str());
         return;
     }
@@ -348,7 +344,9 @@ TEST(Originals, EveryCaseKeepsTheOriginalsWhereverTheToolRuns) {
             if (!step.record.empty()) {
                 EXPECT_EQ(ReadRecord(), RecordOf(f, step.record));
             }
-            EXPECT_EQ(Lost(f), std::vector<std::string>{});
+            if (!c.backupDeleted) {
+                EXPECT_EQ(Lost(f), std::vector<std::string>{});
+            }
             if (step.check) step.check(f);
             if (tool) {
                 EXPECT_TRUE(tool->Run().IsRunning()) << "the program ended on its own";
