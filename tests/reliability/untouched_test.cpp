@@ -23,10 +23,11 @@ namespace {
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-// Every value below HKEY_LOCAL_MACHINE\path: "path\name" -> its type and bytes.
+// Every value below HKEY_LOCAL_MACHINE\path: "path\name" -> its type and bytes. A link key is
+// listed as itself and not followed: Wine links the two views' keys to each other.
 void ListValues(const std::string& path, std::map<std::string, std::string>& out) {
     CUniqueKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, key.put()) != ERROR_SUCCESS) return;
     std::vector<char> name(16384);
     std::vector<BYTE> data(1 << 16);
     for (DWORD i = 0;; ++i) {
@@ -63,6 +64,8 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
     const double listed = NowMs();
     std::map<std::string, std::string> valuesBefore, valuesAfter;
     ListValues("SOFTWARE", valuesBefore);
+    std::printf("[untouched] %zu values below HKLM\\SOFTWARE listed in %.1f s\n", valuesBefore.size(), (NowMs() - listed) / 1000);
+    std::fflush(stdout);
     {
         CTool tool(setup);
         ASSERT_TRUE(tool.Started());
