@@ -18,6 +18,7 @@
 
 #include "bench_support.h"
 #include "e2e/fixture.h"
+#include "files/originals.h"
 #include "files/path_utils.h"
 #include "files/work_context.h"
 #include "resource.h"
@@ -97,6 +98,9 @@ public:
         installation.drawingFolder = m_strRoot + "\\" + name + "\\draw";
         installation.version = m_strVersion;
         installation.WriteRegistry();
+        // The installations share one version, so the record one leaves would lead another to
+        // its backup: each starts as on a machine the tool has never switched.
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kRecordKey);
     }
 
 private:
@@ -242,6 +246,11 @@ void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults
             if (test::ReadBytes(pairs[i].second) != before[i])
                 throw std::runtime_error("the backup does not hold " + pairs[i].first + " as it was");
         }
+        // The switch left the old look installed; with its backup gone, the next round's switch
+        // would rightly refuse it (box 120). The originals go back, outside the timed part.
+        for (const auto& pair : pairs)
+            if (!CopyFileA(pair.second.c_str(), pair.first.c_str(), FALSE))
+                throw std::runtime_error("cannot put back " + pair.first);
         MoveToTrash(b16, fixture.Trash());
         MoveToTrash(b24, fixture.Trash());
     };

@@ -36,3 +36,5 @@
 #define IDS_MAP_DEVICE_ID 124
 #define IDS_MAP_NOT_SHIFT_JIS 125
 #define IDS_USAGE 130
+// The stop box of a switch that finds the installation switched and no backup of its originals
+#define IDS_ORIGINALS_NOT_FOUND 126

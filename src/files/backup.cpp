@@ -29,6 +29,37 @@ void StartStaging(const std::string& backupFolder) {
     CreateDirectoryA(staged.c_str(), nullptr);
 }
 
+// Copies each size's source folder into its backup folder, for each size whose backup folder is
+// not there yet, through the staged folder; false when a copy failed, and then no backup folder is
+// left behind by it. The sources are only read.
+bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes) {
+    // A size whose backup folder is already in place keeps it untouched: it is complete (only
+    // complete folders are renamed into place), and the installed bitmaps may be switched since.
+    bool pending[2] = {};
+    std::uint32_t total = 0;
+    for (int i = 0; i < 2; ++i) {
+        pending[i] = !PathExists(sizes[i].m_strTo);
+        if (pending[i]) total += work.CopyFolder(sizes[i].m_strFrom, std::string());
+    }
+    work.m_progress.SetRange(total);
+    work.m_progress.SetPos(0);
+
+    for (int i = 0; i < 2; ++i)
+        if (pending[i]) StartStaging(sizes[i].m_strTo);
+    bool ok = true;
+    // Both sizes are copied, whatever the first gave.
+    for (int i = 0; i < 2; ++i)
+        if (pending[i] && work.CopyFolder(sizes[i].m_strFrom, StagedFolder(sizes[i].m_strTo)) < 0) ok = false;
+    for (int i = 0; i < 2 && ok; ++i)
+        if (pending[i] && !MoveFileA(StagedFolder(sizes[i].m_strTo).c_str(), sizes[i].m_strTo.c_str())) ok = false;
+    if (!ok) {
+        for (int i = 0; i < 2; ++i)
+            if (pending[i] && PathExists(StagedFolder(sizes[i].m_strTo))) RemoveFileFolder(StagedFolder(sizes[i].m_strTo));
+    }
+    work.m_progress.SetPos(0);
+    return ok;
+}
+
 } // namespace
 
 bool CWorkContext::IsBackupLinkFree() const {
@@ -40,33 +71,12 @@ bool CWorkContext::IsBackupLinkFree() const {
 }
 
 bool CWorkContext::TakeBackup() {
-    if (!IsBackupLinkFree()) return false;
-    // A size whose backup folder is already in place keeps it untouched: it is complete (only
-    // complete folders are renamed into place), and the installed bitmaps may be switched since.
-    const CSizeFolders sizes = SizeFolders(m_installedSet, m_backupSet);
-    bool pending[2] = {};
-    std::uint32_t total = 0;
-    for (int i = 0; i < 2; ++i) {
-        pending[i] = !PathExists(sizes[i].m_strTo);
-        if (pending[i]) total += CopyFolder(sizes[i].m_strFrom, std::string());
-    }
-    m_progress.SetRange(total);
-    m_progress.SetPos(0);
+    return IsBackupLinkFree() && StageIntoBackup(*this, SizeFolders(m_installedSet, m_backupSet));
+}
 
-    for (int i = 0; i < 2; ++i)
-        if (pending[i]) StartStaging(sizes[i].m_strTo);
-    bool ok = true;
-    // Both sizes are copied, whatever the first gave.
-    for (int i = 0; i < 2; ++i)
-        if (pending[i] && CopyFolder(sizes[i].m_strFrom, StagedFolder(sizes[i].m_strTo)) < 0) ok = false;
-    for (int i = 0; i < 2 && ok; ++i)
-        if (pending[i] && !MoveFileA(StagedFolder(sizes[i].m_strTo).c_str(), sizes[i].m_strTo.c_str())) ok = false;
-    if (!ok) {
-        for (int i = 0; i < 2; ++i)
-            if (pending[i] && PathExists(StagedFolder(sizes[i].m_strTo))) RemoveFileFolder(StagedFolder(sizes[i].m_strTo));
-    }
-    m_progress.SetPos(0);
-    return ok;
+// The found backup is another folder's only copy of the originals: it is read, never changed.
+bool CWorkContext::AdoptBackup(const CIconSet& found) {
+    return IsBackupLinkFree() && StageIntoBackup(*this, SizeFolders(found, m_backupSet));
 }
 
 // An installed bitmap that the backup lacks was added after the backup was taken, or was there

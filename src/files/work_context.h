@@ -60,6 +60,23 @@ public:
     // the program folder (KELO2) is a link: the tool runs elevated from a folder its user can
     // write to. Both backup steps refuse to write anything otherwise.
     bool IsBackupLinkFree() const;
+    // Takes a complete backup found elsewhere (FindRecordedBackup) as this folder's own, the
+    // same way as TakeBackup; the found one is only read.
+    bool AdoptBackup(const CIconSet& found);
+
+    // Where the originals are kept (originals.cpp): the record in the registry, per version.
+    // The complete backup of this version in the folder the record names, when this folder has
+    // none and the record names another folder that holds one.
+    bool FindRecordedBackup(CIconSet& found) const;
+    // This folder's backup, or one that FindRecordedBackup finds.
+    bool UsableBackupExists() const;
+    // Records whether the installation is switched, with this folder's KELO2 as the one that
+    // holds its backup. A record that cannot be written adds a run line and gives false.
+    bool WriteSwitchRecord(bool switched);
+    // The record of this version says the installation is switched.
+    bool RecordSaysSwitched() const;
+    // More than half of the mapped bitmaps that exist in both sets are byte-equal to their old look.
+    bool LooksSwitched() const;
 
     std::string m_strProgramFolder;
     IProgressIndicator& m_progress;

@@ -106,7 +106,7 @@ DWORD RunWithoutWindow(const std::string& programFolder, int run) {
     outcome.m_nRun = run;
     DWORD code = EXIT_NO_BACKUP | EXIT_NOTHING_DONE;
     // The dialog offers no restore without a backup; here that is the run's answer.
-    if (run == RUN_SWITCH || BackupExists(work.m_backupSet)) {
+    if (run == RUN_SWITCH || work.UsableBackupExists()) {
         CRunner runner(work, view);
         if (run == RUN_SWITCH)
             runner.OnSwitchClicked();

@@ -75,7 +75,7 @@ unsigned __stdcall CRunner::RunWorker(void* runner) {
             self.m_view.SetStatus(0);
             self.m_view.ShowMessage(result, MB_ICONHAND);
         }
-        backupExists = BackupExists(self.m_work.m_backupSet);
+        backupExists = self.m_work.UsableBackupExists();
     } catch (...) {
         // The box could not be shown; the run still ends, with the restore button off.
     }
@@ -91,7 +91,11 @@ unsigned __stdcall CRunner::RunWorker(void* runner) {
 }
 
 UINT CRunner::RunSwitch() {
+    if (const UINT failed = AdoptRecordedBackup()) return failed;
     if (!BackupExists(m_work.m_backupSet)) {
+        // With no backup anywhere, a backup taken now would hold the old look as the originals:
+        // the installation stays as it is.
+        if (m_work.RecordSaysSwitched() || m_work.LooksSwitched()) return IDS_ORIGINALS_NOT_FOUND;
         m_view.SetStatus(IDS_BACKUP_RUNNING);
         if (!BackupIcons()) {
             m_work.WriteRunLog();
@@ -120,15 +124,31 @@ UINT CRunner::RunSwitch() {
 }
 
 UINT CRunner::RunRestore() {
+    if (const UINT failed = AdoptRecordedBackup()) return failed;
     m_view.SetStatus(IDS_RESTORE_RUNNING);
     if (!RestoreIcons()) {
         m_work.WriteRunLog();
         return IDS_RESTORE_FAILED;
     }
+    // Only a complete restore: after a partial one some bitmaps still show the old look.
+    m_work.WriteSwitchRecord(false);
     m_work.WriteRunLog();
     m_view.SetStatus(IDS_RESTORE_DONE);
     m_view.ShowMessage(IDS_RESTORE_DONE, MB_ICONASTERISK);
     return 0;
+}
+
+// The first step of either run, before anything else: a tool in a new folder takes the complete
+// backup that the record names elsewhere as its own, and then neither run needs another.
+UINT CRunner::AdoptRecordedBackup() {
+    if (BackupExists(m_work.m_backupSet)) return 0;
+    CIconSet found;
+    if (!m_work.FindRecordedBackup(found)) return 0;
+    m_view.SetStatus(IDS_BACKUP_RUNNING);
+    m_work.StartPhase();
+    if (m_work.AdoptBackup(found)) return 0;
+    m_work.WriteRunLog();
+    return IDS_BACKUP_FAILED;
 }
 
 bool CRunner::BackupIcons() {
@@ -138,6 +158,9 @@ bool CRunner::BackupIcons() {
 
 bool CRunner::SwitchIcons() {
     m_work.StartPhase();
+    // Recorded before the first installed bitmap is overwritten. A record that cannot be written
+    // leaves a line in the log, and the switch goes on: the backup is there all the same.
+    m_work.WriteSwitchRecord(true);
     m_view.Progress().SetRange(static_cast<std::uint32_t>(2 * m_work.m_records.size()));
     m_view.Progress().SetPos(0);
     bool ok = true;

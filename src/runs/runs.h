@@ -46,6 +46,7 @@ private:
     static unsigned __stdcall RunWorker(void* runner);
     UINT RunSwitch();
     UINT RunRestore();
+    UINT AdoptRecordedBackup();
     bool BackupIcons();
     bool SwitchIcons();
     bool RestoreIcons();

@@ -75,7 +75,8 @@ BOOL CIconSwitchDlg::OnInitDialog() {
     for (int id : {IDC_SWITCH_BUTTON, IDC_RESTORE_BUTTON})
         SendDlgItemMessageA(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(m_buttonFont.get()), TRUE);
 
-    EnableWindow(GetDlgItem(IDC_RESTORE_BUTTON), BackupExists(m_work.m_backupSet));
+    // A backup that the record names elsewhere counts: a restore takes it as its first step.
+    EnableWindow(GetDlgItem(IDC_RESTORE_BUTTON), m_work.UsableBackupExists());
     SetDlgItemTextA(m_hWnd, IDC_STATUS_TEXT, "");
     return TRUE;
 }

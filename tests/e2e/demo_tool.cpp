@@ -16,6 +16,7 @@
 
 #include "e2e/driver.h"
 #include "e2e/fixture.h"
+#include "files/originals.h"
 #include "resource.h"
 #include "support/test_folder.h"
 
@@ -49,7 +50,11 @@ int Install(const std::string& programFolder, const std::string& drawingFolder) 
     // The last row names an old-look bitmap that is not there: the log and the table show it.
     install.missingOldIds = {install.rows.back().oldId};
     install.extraNewIds = {"09001", "09002", "09003"};
-    if (GetFileAttributesA((programFolder + "\\IconIDMap.csv").c_str()) == INVALID_FILE_ATTRIBUTES) install.WriteFiles();
+    if (GetFileAttributesA((programFolder + "\\IconIDMap.csv").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        install.WriteFiles();
+        // A new demo installation has never been switched: no record of an earlier one may stop it.
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, tessival::kRecordKey);
+    }
     install.WriteRegistry();
     return 0;
 }

@@ -331,6 +331,7 @@ TEST_F(ProgramTest, EveryWayOfClosingIsRefusedWhileTheQuestionHoldsTheRunAndWork
         // Each way starts from a fresh installation, so every run has the same first switch.
         RemoveTree(m_install.programFolder + "\\KELO2");
         m_install.WriteFiles();
+        CInstallRegistry::ClearRecord();
         auto run = Start();
         ASSERT_NE(run->Dialog(), nullptr);
         run->Click(IDC_SWITCH_BUTTON);

@@ -220,6 +220,15 @@ std::vector<CCase> Cases() {
                          HasTable(s, false);
                      },
                      IDC_SWITCH_BUTTON, kText108});
+    cases.push_back({"originals not found (switched, no backup anywhere)", small, InstallOldLook, {}, "/switch",
+                     0x70 | 0x02,
+                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 0件、終了コード 114",
+                     [](const CToolSetup& s) {
+                         EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second) << "nothing touched";
+                         NoBackup(s);
+                         HasTable(s, false);
+                     },
+                     IDC_SWITCH_BUTTON, kText126});
     cases.push_back({"the log held open", small, [](CToolSetup& s) { WriteBytes(s.Log(), "older log\r\n"); },
                      [](CToolSetup& s, CHolds& h) { h.Hold(s.Log()); }, "/switch", 0x04, "older log",
                      [](const CToolSetup& s) {

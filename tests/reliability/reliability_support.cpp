@@ -129,9 +129,9 @@ void CToolSetup::RemoveBackup() const {
     }
 }
 
-CTool::CTool(const CToolSetup& setup) : m_run(std::make_unique<CProgramRun>(setup.m_strExe)) {
-    m_run->WaitForDialog(60000);
-}
+CTool::CTool(const CToolSetup& setup) : CTool(setup.m_strExe) {}
+
+CTool::CTool(const std::string& exe) : m_run(std::make_unique<CProgramRun>(exe)) { m_run->WaitForDialog(60000); }
 
 std::string CTool::RunToEnd(int buttonId, DWORD timeoutMs) {
     if (!m_run->ClickAfterRun(buttonId)) return "(the run before did not end)";

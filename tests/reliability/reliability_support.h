@@ -77,6 +77,8 @@ private:
 class CTool {
 public:
     explicit CTool(const CToolSetup& setup);
+    // The program copied elsewhere, as a user moves or upgrades it.
+    explicit CTool(const std::string& exe);
     CProgramRun& Run() { return *m_run; }
     HWND Dialog() const { return m_run->Dialog(); }
     bool Started() const { return m_run->Dialog() != nullptr; }

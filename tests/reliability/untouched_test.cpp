@@ -1,15 +1,20 @@
 // Nothing outside the tool's own places changes: a listing with a hash of every file on the
 // prefix's drive C:, taken before and after a switch, a restore and a switch, differs only in the
 // program folder's own files (KELO2 and its backups, the log, the table) and in the installed
-// bitmaps that the map names. The test runs alone, so no other test's files move meanwhile.
+// bitmaps that the map names. The registry's HKEY_LOCAL_MACHINE\SOFTWARE (the 32-bit view the tool
+// sees) is listed the same way and may differ only below the tool's own key. The test runs alone,
+// so no other test's files or values move meanwhile.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "files/handles.h"
+#include "files/originals.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"
 
@@ -17,6 +22,34 @@ namespace tessival::test {
 namespace {
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// Every value below HKEY_LOCAL_MACHINE\path: "path\name" -> its type and bytes. A link key is
+// listed as itself and not followed: Wine links the two views' keys to each other.
+void ListValues(const std::string& path, std::map<std::string, std::string>& out) {
+    CUniqueKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    std::vector<char> name(16384);
+    std::vector<BYTE> data(1 << 16);
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = static_cast<DWORD>(name.size()), dataSize = static_cast<DWORD>(data.size()), type = 0;
+        const LONG status = RegEnumValueA(key.get(), i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status != ERROR_SUCCESS) {
+            out[path + "\\" + std::string(name.data(), nameSize)] = "(unreadable)";
+            continue;
+        }
+        out[path + "\\" + std::string(name.data(), nameSize)] =
+            std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data.data()), dataSize);
+    }
+    std::vector<std::string> subKeys;
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = static_cast<DWORD>(name.size());
+        if (RegEnumKeyExA(key.get(), i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        subKeys.emplace_back(name.data(), nameSize);
+    }
+    key.reset();
+    for (const std::string& sub : subKeys) ListValues(path + "\\" + sub, out);
+}
 
 TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMappedBitmaps) {
     CSetupOptions options;
@@ -29,6 +62,10 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
     const double started = NowMs();
     const auto before = HashTree("C:\\");
     const double listed = NowMs();
+    std::map<std::string, std::string> valuesBefore, valuesAfter;
+    ListValues("SOFTWARE", valuesBefore);
+    std::printf("[untouched] %zu values below HKLM\\SOFTWARE listed in %.1f s\n", valuesBefore.size(), (NowMs() - listed) / 1000);
+    std::fflush(stdout);
     {
         CTool tool(setup);
         ASSERT_TRUE(tool.Started());
@@ -38,6 +75,7 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
         ASSERT_TRUE(tool.Close());
     }
     const auto after = HashTree("C:\\");
+    ListValues("SOFTWARE", valuesAfter);
     std::printf("[untouched] %zu files on C: listed and hashed in %.1f s\n", before.size(), (listed - started) / 1000);
 
     // The tool's own files: everything below KELO2, the log and the table.
@@ -69,13 +107,30 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
     for (const auto& [path, entry] : before)
         if (!after.count(path)) unexpected.push_back("removed: " + path);
 
+    // The registry: only the tool's own record, which a switch writes.
+    const std::string ownKey = std::string(kRecordKey) + "\\";
+    int ownValues = 0;
+    for (const auto& [path, value] : valuesAfter) {
+        const auto was = valuesBefore.find(path);
+        if (StartsWith(path, ownKey)) {
+            ++ownValues;
+        } else if (was == valuesBefore.end() || was->second != value) {
+            unexpected.push_back((was == valuesBefore.end() ? "added: HKLM\\" : "changed: HKLM\\") + path);
+        }
+    }
+    for (const auto& [path, value] : valuesBefore)
+        if (!valuesAfter.count(path)) unexpected.push_back("removed: HKLM\\" + path);
+    EXPECT_EQ(ownValues, 2) << "the record's two values";
+    EXPECT_EQ(valuesAfter[RecordKeyOf(setup.m_strVersion) + "\\" + kBackupFolderValue],
+              std::string("1:") + setup.m_strProgramFolder + "\\KELO2" + '\0');
+
     EXPECT_EQ(unexpected, std::vector<std::string>{});
     // The check saw the changes it allows: the mapped bitmaps of both sizes, the backup, log and table.
     EXPECT_EQ(mappedChanged, static_cast<int>(setup.m_oldLook[0].size() + setup.m_oldLook[1].size()));
     EXPECT_EQ(ownSeen, static_cast<int>(setup.m_originals[0].size() + setup.m_originals[1].size()) + 2);
     std::printf("[untouched] %zu files before, %zu after; %d mapped bitmaps changed, %d files of the tool's own, "
-                "%zu elsewhere changed\n",
-                before.size(), after.size(), mappedChanged, ownSeen, unexpected.size());
+                "%zu elsewhere changed; %zu registry values, %d of them the tool's record\n",
+                before.size(), after.size(), mappedChanged, ownSeen, unexpected.size(), valuesAfter.size(), ownValues);
 }
 
 } // namespace

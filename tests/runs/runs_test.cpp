@@ -99,6 +99,7 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         {IDS_MAP_PATH_IN_ID, "%1行目のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。"},
         {IDS_MAP_DEVICE_ID, "%1行目のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。"},
         {IDS_MAP_NOT_SHIFT_JIS, "%1行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
+        {IDS_ORIGINALS_NOT_FOUND, test::kText126},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
     // The literals above are Shift-JIS because of the compiler's execution charset; pin the bytes.

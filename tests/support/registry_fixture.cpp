@@ -4,12 +4,21 @@
 #include <stdexcept>
 
 #include "files/icon_set.h"
+#include "files/originals.h"
 
 namespace tessival::test {
 
-CInstallRegistry::CInstallRegistry() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kInstallKey); }
+CInstallRegistry::CInstallRegistry() {
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kInstallKey);
+    ClearRecord();
+}
 
-CInstallRegistry::~CInstallRegistry() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kInstallKey); }
+CInstallRegistry::~CInstallRegistry() {
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kInstallKey);
+    ClearRecord();
+}
+
+void CInstallRegistry::ClearRecord() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kRecordKey); }
 
 void CInstallRegistry::CreateKey() { SetRaw("", nullptr, 0, {}); }
 

@@ -9,8 +9,10 @@ namespace tessival::test {
 
 class CInstallRegistry {
 public:
-    CInstallRegistry();  // starts from no installation key at all
-    ~CInstallRegistry(); // removes the installation key again
+    // Starts from no installation key and no record of the tool's own (the state of a machine
+    // the tool has never switched), and removes both again at the end.
+    CInstallRegistry();
+    ~CInstallRegistry();
     CInstallRegistry(const CInstallRegistry&) = delete;
     CInstallRegistry& operator=(const CInstallRegistry&) = delete;
 
@@ -28,6 +30,8 @@ public:
         SetCurVer(version);
         SetDrawing(version, drawingFolder);
     }
+    // Removes the tool's record of every version, as if it had never switched here.
+    static void ClearRecord();
 };
 
 } // namespace tessival::test

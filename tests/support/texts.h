@@ -20,6 +20,10 @@ inline constexpr char kText120[] =
     "IconIDMap.csvを開けません。Tessival.exeと同じフォルダーにあるか、Excelなどで開いたままになっていないか確かめてください。";
 inline constexpr char kText119[] =
     "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
+// The stop box of a switch that finds the installation switched and no backup of its originals.
+inline constexpr char kText126[] =
+    "KELOⅡのアイコンは既にKELOアイコンに切り替わっています。\n元のKELO2アイコンのバックアップが見つかりません。\n"
+    "KELO2フォルダーのあるフォルダーから本ツールを起動するか、KELOⅡのアイコンを再インストールしてください。";
 inline constexpr char kUsageText[] =
     "使い方: Tessival.exe [/switch | /restore | /?]\n\n/switch\tKELOアイコンに切り替えます。\n/restore\tKELOⅡアイコンに戻します。\n"
     "/?\tこの説明を表示します。\n\n/switch と /restore は画面を出さずに実行し、結果を終了コードと Tessival.log "
