@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "files/handles.h"
@@ -45,17 +46,27 @@ bool SameBytes(const std::string& a, const std::string& b) {
     CUniqueFile fa(CreateFileA(a.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     CUniqueFile fb(CreateFileA(b.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!fa || !fb) return false;
-    LARGE_INTEGER sa{}, sb{};
-    if (!GetFileSizeEx(fa.get(), &sa) || !GetFileSizeEx(fb.get(), &sb) || sa.QuadPart != sb.QuadPart) return false;
-    std::vector<char> ba(64 * 1024), bb(64 * 1024);
+    // Bitmaps are a few kilobytes: one read each, with no allocation per pair.
+    char ba[16 * 1024], bb[16 * 1024];
     for (;;) {
         DWORD ga = 0, gb = 0;
-        if (!ReadFile(fa.get(), ba.data(), static_cast<DWORD>(ba.size()), &ga, nullptr) ||
-            !ReadFile(fb.get(), bb.data(), static_cast<DWORD>(bb.size()), &gb, nullptr) || ga != gb)
+        if (!ReadFile(fa.get(), ba, sizeof ba, &ga, nullptr) || !ReadFile(fb.get(), bb, sizeof bb, &gb, nullptr) ||
+            ga != gb)
             return false;
         if (ga == 0) return true;
-        if (std::memcmp(ba.data(), bb.data(), ga) != 0) return false;
+        if (std::memcmp(ba, bb, ga) != 0) return false;
     }
+}
+
+// Whether path exists, and the size of the file there (none for a folder), from its attributes:
+// a pair of other sizes is never equal, and needs no open.
+bool SizeOf(const std::string& path, std::optional<ULONGLONG>& size) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(StripTrailingSeparator(path).c_str(), GetFileExInfoStandard, &data)) return false;
+    size.reset();
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
 }
 
 } // namespace
@@ -119,19 +130,35 @@ bool CWorkContext::RecordSaysSwitched() const {
 // majority, and not any one pair, because a map may name icons that did not change between the
 // generations; a switch by this tool makes every pair equal.
 bool CWorkContext::LooksSwitched() const {
-    std::size_t both = 0, equal = 0;
+    // The pairs whose two bitmaps both exist, found by their attributes alone.
+    struct CPair {
+        std::string from, to;
+        bool sameSize;
+    };
+    std::vector<CPair> pairs;
     for (const CFolderPair& size : SizeFolders(m_oldLookSet, m_installedSet)) {
         const std::string source = AddTrailingSeparator(size.m_strFrom);
         const std::string target = AddTrailingSeparator(size.m_strTo);
         for (const auto& record : m_records) {
-            const std::string from = source + record->m_strOldId + kBmp;
-            const std::string to = target + record->m_strNewId + kBmp;
-            if (!PathExists(from) || !PathExists(to)) continue;
-            ++both;
-            if (SameBytes(from, to)) ++equal;
+            std::string from = source + record->m_strOldId + kBmp;
+            std::string to = target + record->m_strNewId + kBmp;
+            std::optional<ULONGLONG> fromSize, toSize;
+            if (!SizeOf(from, fromSize) || !SizeOf(to, toSize)) continue;
+            pairs.push_back({std::move(from), std::move(to), fromSize && fromSize == toSize});
         }
     }
-    return 2 * equal > both;
+    // Compared only until the answer is known: a first switch on an installation of 40 000 rows
+    // would otherwise read every bitmap twice before its backup begins.
+    const std::size_t needed = pairs.size() / 2 + 1; // equal pairs that make a majority
+    std::size_t equal = 0, unequal = 0;
+    for (const CPair& pair : pairs) {
+        if (pair.sameSize && SameBytes(pair.from, pair.to)) {
+            if (++equal == needed) return true;
+        } else if (++unequal > pairs.size() - needed) {
+            return false;
+        }
+    }
+    return false;
 }
 
 } // namespace tessival
