@@ -7,8 +7,6 @@
 // file's clusters.
 #include "files/file_copy.h"
 
-#include "files/file_find.h"
-
 #include <windows.h>
 
 #include <algorithm>
