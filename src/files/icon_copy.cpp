@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "files/ansi_text.h"
 #include "files/file_copy.h"
 #include "files/file_find.h"
 #include "files/path_utils.h"
@@ -34,6 +36,30 @@ private:
     std::mutex m_mutex;
     std::vector<std::pair<std::size_t, std::string>> m_lines;
 };
+
+// The file name an ID makes, as the file system compares names: ASCII letters in one case; the
+// bytes of double-byte characters as they are.
+std::string FoldedName(const std::string& id, const CLeadByteTable& lead) {
+    std::string folded = id;
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        if (lead.IsLead(static_cast<unsigned char>(folded[i]))) {
+            ++i;
+            continue;
+        }
+        if (folded[i] >= 'a' && folded[i] <= 'z') folded[i] = static_cast<char>(folded[i] - 'a' + 'A');
+    }
+    return folded;
+}
+
+// True when two rows name the same installed bitmap. Their copies must then go in map order, so
+// that the later row's old look ends up installed, and never at once into one file.
+bool TwoRowsShareATarget(const CRecordList& records) {
+    const CLeadByteTable& lead = SystemLeadBytes();
+    std::unordered_set<std::string> names;
+    for (const auto& record : records)
+        if (!names.insert(FoldedName(record->m_strNewId, lead)).second) return true;
+    return false;
+}
 
 // "The file does not exist", written right behind the path with no space.
 constexpr char kMissingSuffix[] = "ファイルが存在しません";
@@ -95,7 +121,8 @@ bool CWorkContext::CopyMapped(const std::string& sourceFolder, const std::string
         lines.Add(i, name + " : " + path + kMissingSuffix);
         return true;
     };
-    m_copyThreads.ForEach(m_records.size(), kCopyThreads, [&](std::size_t i) {
+    const unsigned threads = TwoRowsShareATarget(m_records) ? 1 : kCopyThreads;
+    m_copyThreads.ForEach(m_records.size(), threads, [&](std::size_t i) {
         const CIconMapRecord& record = *m_records[i];
         const std::string from = source + record.m_strOldId + kBmp;
         if (isMissing(i, from, record.m_strOldName)) return;

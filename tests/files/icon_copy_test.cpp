@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,25 @@ TEST_F(MappedCopy, TwoPassesCopyFlagAndReport) {
     EXPECT_EQ(installed(m_inst24, "45678"), MakeBmp(204));
     EXPECT_EQ(installed(m_inst16, "56789"), MakeBmp(106));
     EXPECT_EQ(installed(m_inst24, "56789"), MakeBmp(206));
+}
+
+// Rows that name one installed bitmap, in any case of its letters, are copied in map order, one
+// after the other: the last row's old look is installed whole, never an earlier one or a mix. The
+// first row's bitmap is large, so that a copy of the second one alongside it would end first.
+TEST_F(MappedCopy, RowsSharingAnInstalledBitmapAreCopiedInMapOrder) {
+    const std::string large = MakeBmp(1) + std::string(8 << 20, 'x');
+    const std::string small = MakeBmp(2);
+    Add("101", "n", "abcde", "m");
+    Add("102", "n", "ABCDE", "m");
+    WriteBytes(m_old16 + "\\101.bmp", large);
+    WriteBytes(m_old16 + "\\102.bmp", small);
+    WriteBytes(m_inst16 + "\\ABCDE.bmp", MakeBmp(999));
+    EXPECT_TRUE(m_work.CopyMapped(m_old16, m_inst16));
+    EXPECT_EQ(m_progress.m_nTicks, 2u);
+    const std::optional<std::string> installed = ReadBytes(m_inst16 + "\\ABCDE.bmp");
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->size(), small.size()) << "the first row's copy ended last";
+    EXPECT_TRUE(*installed == small) << "the installed bitmap is not the later row's";
 }
 
 TEST_F(MappedCopy, FailedCopyTicksIsReportedAndTheLoopGoesOn) {
