@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "files/file_find.h"
 #include "files/link_check.h"
 #include "files/path_utils.h"
@@ -35,26 +37,26 @@ void StartStaging(const std::string& backupFolder) {
 bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes) {
     // A size whose backup folder is already in place keeps it untouched: it is complete (only
     // complete folders are renamed into place), and the installed bitmaps may be switched since.
-    bool pending[2] = {};
+    std::vector<CFolderPair> pending;
+    for (const CFolderPair& size : sizes)
+        if (!PathExists(size.m_strTo)) pending.push_back(size);
     std::uint32_t total = 0;
-    for (int i = 0; i < 2; ++i) {
-        pending[i] = !PathExists(sizes[i].m_strTo);
-        if (pending[i]) total += work.CopyFolder(sizes[i].m_strFrom, std::string());
-    }
+    for (const CFolderPair& size : pending) total += work.CopyFolder(size.m_strFrom, std::string());
     work.m_progress.SetRange(total);
     work.m_progress.SetPos(0);
 
-    for (int i = 0; i < 2; ++i)
-        if (pending[i]) StartStaging(sizes[i].m_strTo);
+    for (const CFolderPair& size : pending) StartStaging(size.m_strTo);
     bool ok = true;
     // Both sizes are copied, whatever the first gave.
-    for (int i = 0; i < 2; ++i)
-        if (pending[i] && work.CopyFolder(sizes[i].m_strFrom, StagedFolder(sizes[i].m_strTo)) < 0) ok = false;
-    for (int i = 0; i < 2 && ok; ++i)
-        if (pending[i] && !MoveFileA(StagedFolder(sizes[i].m_strTo).c_str(), sizes[i].m_strTo.c_str())) ok = false;
+    for (const CFolderPair& size : pending)
+        ok = work.CopyFolder(size.m_strFrom, StagedFolder(size.m_strTo)) >= 0 && ok;
+    for (const CFolderPair& size : pending) {
+        if (!ok) break;
+        ok = MoveFileA(StagedFolder(size.m_strTo).c_str(), size.m_strTo.c_str()) != FALSE;
+    }
     if (!ok) {
-        for (int i = 0; i < 2; ++i)
-            if (pending[i] && PathExists(StagedFolder(sizes[i].m_strTo))) RemoveFileFolder(StagedFolder(sizes[i].m_strTo));
+        for (const CFolderPair& size : pending)
+            if (PathExists(StagedFolder(size.m_strTo))) RemoveFileFolder(StagedFolder(size.m_strTo));
     }
     work.m_progress.SetPos(0);
     return ok;

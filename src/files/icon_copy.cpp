@@ -67,24 +67,15 @@ constexpr char kBmp[] = ".bmp";
 } // namespace
 
 int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string& targetFolder) {
-    const bool countOnly = targetFolder.empty();
-    int count = 0;
-    const std::string target = countOnly ? std::string() : AddTrailingSeparator(targetFolder);
-    // Into a folder without files (a new backup) every copy creates its file. New names in one
-    // folder are made one at a time, so those copies stay on one thread.
-    const bool creating = !countOnly && !HoldsPlainFile(target);
-
     std::vector<std::string> names;
     CFileEnumerator files(sourceFolder);
-    for (std::string name; files.Next(name);) {
-        if (countOnly) {
-            ++count;
-            continue;
-        }
-        names.push_back(name);
-    }
-    if (countOnly) return count;
+    for (std::string name; files.Next(name);) names.push_back(std::move(name));
+    if (targetFolder.empty()) return static_cast<int>(names.size());
 
+    const std::string target = AddTrailingSeparator(targetFolder);
+    // Into a folder without files (a new backup) every copy creates its file. New names in one
+    // folder are made one at a time, so those copies stay on one thread.
+    const bool creating = !HoldsPlainFile(target);
     CIndexedLines failures;
     m_copyThreads.ForEach(names.size(), creating ? 1 : kCopyThreads, [&](std::size_t i) {
         const std::string from = files.Folder() + names[i];
@@ -94,7 +85,7 @@ int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string&
     });
     const bool failed = !failures.Empty();
     failures.MoveTo(m_runLines);
-    return failed ? -1 : count;
+    return failed ? -1 : 0;
 }
 
 bool CWorkContext::CopyOneFile(const std::string& from, const std::string& to, CopyTarget target) {

@@ -60,7 +60,7 @@ void CIconSet::Locate(int kind, const std::string& programFolder) {
     case ICONSET_BACKUP: {
         const std::string dir = AddTrailingSeparator(AddTrailingSeparator(programFolder) + kBackupFolder);
         if (!PathExists(dir)) CreateDirectoryA(dir.c_str(), nullptr);
-        base = dir + "v" + m_strVersion + "_";
+        base = BackupFolderPrefix(dir, m_strVersion);
         break;
     }
     default:
@@ -70,6 +70,10 @@ void CIconSet::Locate(int kind, const std::string& programFolder) {
     }
     m_strIcon16Folder = base + kIcon16;
     m_strIcon24Folder = base + kIcon24;
+}
+
+std::string BackupFolderPrefix(const std::string& kelo2Folder, const std::string& version) {
+    return AddTrailingSeparator(kelo2Folder) + "v" + version + "_";
 }
 
 bool BackupExists(const CIconSet& backupSet) {

@@ -39,6 +39,10 @@ public:
     std::string m_strIcon24Folder;
 };
 
+// The start of the backup folders' names of version below a KELO2 folder:
+// KELO2\v<version>_, to which ICON16 and ICON24 are added.
+std::string BackupFolderPrefix(const std::string& kelo2Folder, const std::string& version);
+
 // True when both folders of the backup set exist.
 bool BackupExists(const CIconSet& backupSet);
 

@@ -77,7 +77,7 @@ bool CWorkContext::FindRecordedBackup(CIconSet& found) const {
     if (!OpenRecord(m_backupSet.m_strVersion, key) || !ReadText(key.get(), kBackupFolderValue, folder)) return false;
     // The key is this version's, and so are the folder names looked for: a backup of another
     // version is never taken for this one.
-    const std::string base = AddTrailingSeparator(folder) + "v" + m_backupSet.m_strVersion + "_";
+    const std::string base = BackupFolderPrefix(folder, m_backupSet.m_strVersion);
     found = m_backupSet;
     found.m_strIcon16Folder = base + kIcon16;
     found.m_strIcon24Folder = base + kIcon24;

@@ -46,7 +46,6 @@ void CRunner::OnRestoreClicked() {
 void CRunner::StartWorker(int run) {
     // The worker reads the run code, so it is stored before the thread exists. The buttons go
     // off before the click's handler returns, so no later message sees them enabled mid-run.
-    m_nRun = run;
     m_outcome = CRunOutcome();
     m_outcome.m_nRun = run;
     m_work.StartPhase();
@@ -56,17 +55,18 @@ void CRunner::StartWorker(int run) {
 
 unsigned __stdcall CRunner::RunWorker(void* runner) {
     CRunner& self = *static_cast<CRunner*>(runner);
+    const int run = self.m_outcome.m_nRun;
     // No exception may end the thread: the buttons come back only through OnRunEnded. The
     // program throws none of its own, but memory can run out; a run stopped by any exception
     // is a failed run.
     UINT result = 0;
     try {
-        if (self.m_nRun == RUN_SWITCH)
+        if (run == RUN_SWITCH)
             result = self.RunSwitch();
-        else if (self.m_nRun == RUN_RESTORE)
+        else if (run == RUN_RESTORE)
             result = self.RunRestore();
     } catch (...) {
-        result = self.m_nRun == RUN_SWITCH ? IDS_SWITCH_FAILED : IDS_RESTORE_FAILED;
+        result = run == RUN_SWITCH ? IDS_SWITCH_FAILED : IDS_RESTORE_FAILED;
         self.m_view.Progress().SetPos(0);
     }
     bool backupExists = false;
@@ -82,7 +82,7 @@ unsigned __stdcall CRunner::RunWorker(void* runner) {
     // Read by the window's thread only after the worker has ended.
     CRunOutcome& outcome = self.m_outcome;
     outcome.m_nResult = result;
-    if (self.m_nRun == RUN_SWITCH) outcome.m_nRows = self.m_work.m_records.size();
+    if (run == RUN_SWITCH) outcome.m_nRows = self.m_work.m_records.size();
     outcome.m_counts = self.m_work.m_counts;
     // A backup that failed removed what it had copied, and the installation was not touched.
     if (result == IDS_BACKUP_FAILED) outcome.m_counts.m_nCopied = 0;
@@ -97,21 +97,12 @@ UINT CRunner::RunSwitch() {
         // the installation stays as it is.
         if (m_work.RecordSaysSwitched() || m_work.LooksSwitched()) return IDS_ORIGINALS_NOT_FOUND;
         m_view.SetStatus(IDS_BACKUP_RUNNING);
-        if (!BackupIcons()) {
-            m_work.WriteRunLog();
-            return IDS_BACKUP_FAILED;
-        }
+        if (!BackupIcons()) return Stopped(IDS_BACKUP_FAILED);
     }
     m_view.SetStatus(IDS_SWITCH_RUNNING);
     m_work.StartPhase();
-    if (!m_work.CompleteBackup()) {
-        m_work.WriteRunLog();
-        return IDS_BACKUP_FAILED;
-    }
-    if (!SwitchIcons()) {
-        m_work.WriteRunLog();
-        return IDS_SWITCH_FAILED;
-    }
+    if (!m_work.CompleteBackup()) return Stopped(IDS_BACKUP_FAILED);
+    if (!SwitchIcons()) return Stopped(IDS_SWITCH_FAILED);
     CIconTableWriter table(m_work.m_strProgramFolder);
     table.m_pRecords = &m_work.m_records;
     table.m_pInstalledSet = &m_work.m_installedSet;
@@ -126,10 +117,7 @@ UINT CRunner::RunSwitch() {
 UINT CRunner::RunRestore() {
     if (const UINT failed = AdoptRecordedBackup()) return failed;
     m_view.SetStatus(IDS_RESTORE_RUNNING);
-    if (!RestoreIcons()) {
-        m_work.WriteRunLog();
-        return IDS_RESTORE_FAILED;
-    }
+    if (!RestoreIcons()) return Stopped(IDS_RESTORE_FAILED);
     // Only a complete restore: after a partial one some bitmaps still show the old look.
     m_work.WriteSwitchRecord(false);
     m_work.WriteRunLog();
@@ -146,9 +134,12 @@ UINT CRunner::AdoptRecordedBackup() {
     if (!m_work.FindRecordedBackup(found)) return 0;
     m_view.SetStatus(IDS_BACKUP_RUNNING);
     m_work.StartPhase();
-    if (m_work.AdoptBackup(found)) return 0;
+    return m_work.AdoptBackup(found) ? 0 : Stopped(IDS_BACKUP_FAILED);
+}
+
+UINT CRunner::Stopped(UINT result) {
     m_work.WriteRunLog();
-    return IDS_BACKUP_FAILED;
+    return result;
 }
 
 bool CRunner::BackupIcons() {

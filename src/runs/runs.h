@@ -38,7 +38,7 @@ public:
     // blocks until the worker has ended and ends the run, so the next click starts a new one.
     // The worker's exit code: 1 after a failed run, 0 after a successful one or with no run.
     DWORD WaitForWorker();
-    // The outcome of the last click; valid once WaitForWorker has returned.
+    // The outcome of the last click, its run code too; valid once WaitForWorker has returned.
     const CRunOutcome& LastOutcome() const { return m_outcome; }
 
 private:
@@ -47,13 +47,14 @@ private:
     UINT RunSwitch();
     UINT RunRestore();
     UINT AdoptRecordedBackup();
+    // A run that stops with result still logs the lines of its phase.
+    UINT Stopped(UINT result);
     bool BackupIcons();
     bool SwitchIcons();
     bool RestoreIcons();
 
     CWorkContext& m_work;
     IRunView& m_view;
-    int m_nRun = 0;
     CUniqueHandle m_hWorker;
     CRunOutcome m_outcome;
 };

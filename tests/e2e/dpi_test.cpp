@@ -58,7 +58,7 @@ public:
         // kernel32 lies at the same address in every process.
         FARPROC loadLibrary = GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA");
         DWORD remoteBase = 0;
-        if (!RunRemote(reinterpret_cast<LPTHREAD_START_ROUTINE>(loadLibrary), &remoteBase) || !remoteBase) return;
+        if (!RunRemote(reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(loadLibrary)), &remoteBase) || !remoteBase) return;
         m_pFunction = reinterpret_cast<LPTHREAD_START_ROUTINE>(
             remoteBase + (reinterpret_cast<const BYTE*>(function) - reinterpret_cast<const BYTE*>(local)));
     }

@@ -241,14 +241,7 @@ TEST_F(ProgramTest, AMissingMapStopsBeforeAnyRun) {
 }
 
 // The map in UTF-8 bytes, as Excel's "CSV UTF-8" saves it.
-std::string Utf8WithBom(const std::string& sjis) {
-    std::wstring wide(sjis.size(), L'\0');
-    wide.resize(MultiByteToWideChar(932, 0, sjis.data(), static_cast<int>(sjis.size()), wide.data(), static_cast<int>(wide.size())));
-    std::string utf8(wide.size() * 3, '\0');
-    utf8.resize(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
-                                    static_cast<int>(utf8.size()), nullptr, nullptr));
-    return "\xEF\xBB\xBF" + utf8;
-}
+std::string Utf8WithBom(const std::string& sjis) { return "\xEF\xBB\xBF" + Utf8Of(sjis); }
 
 TEST_F(ProgramTest, AMapSavedAsUtf8SwitchesAndLogsInShiftJis) {
     WriteBytes(m_install.programFolder + "\\IconIDMap.csv", Utf8WithBom(IconMapBytes(m_install.rows)));

@@ -169,17 +169,6 @@ TEST_F(IconTableShell, ElevatedOpensThroughTheDesktopShell) {
     ExpectOpenedOnceBy(shell, "explorer.exe");
 }
 
-// The Unix side's environment is UTF-8; Wine hands it to the child in the ANSI code page.
-std::string Utf8Of(const std::string& ansi) {
-    std::wstring wide(ansi.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(
-        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), static_cast<int>(wide.size()))));
-    std::string utf8(wide.size() * 3, '\0');
-    utf8.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                                             utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
-    return utf8;
-}
-
 // Run as a child of the next test, with the desktop's shell out of reach.
 TEST(IconTableShellChild, OpensTheTableNamedByTheParent) {
     const char* variable = std::getenv("TESSIVAL_OPEN_TABLE");
@@ -207,7 +196,7 @@ TEST_F(IconTableShell, WithoutTheDesktopShellTheToolOpensItItself) {
     if (unixSelf.empty()) GTEST_SKIP() << "cuts the child off through Wine's DLL overrides";
     // Started from the Unix side: Wine reads the overrides from the Unix environment.
     const std::string script = "WINEDLLOVERRIDES=mscoree,mshtml,actxprxy= TESSIVAL_OPEN_TABLE=" +
-                               test::ShellQuote(Utf8Of(m_root / "IconTable.html")) +
+                               test::ShellQuote(test::Utf8Of(m_root / "IconTable.html")) +
                                " wine " + test::ShellQuote(unixSelf) +
                                " --gtest_filter=IconTableShellChild.* >/dev/null 2>&1";
     ASSERT_TRUE(test::RunUnixShell(script, 60000)) << "the child failed or did not end within 60 s";

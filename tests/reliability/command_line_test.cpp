@@ -289,8 +289,9 @@ void RunCase(const CCase& c) {
         EXPECT_EQ(LastLine(log), c.summary) << "the log:\n" << log.value_or("(none)");
         if (c.check) c.check(setup);
         // Where the dialog would ask 119, the shell would start the recorder within this wait.
-        if (std::strcmp(c.box, kText119) == 0)
+        if (std::strcmp(c.box, kText119) == 0) {
             EXPECT_EQ(shell.WaitForReceived(1, 2000), std::vector<std::string>{}) << "the table was opened";
+        }
         byCommandLine = FilesAfter(setup);
     }
     CToolSetup setup(c.options);

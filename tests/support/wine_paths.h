@@ -17,6 +17,8 @@ std::string UnixPathOf(const std::string& windowsPath);
 // Runs a /bin/sh script and waits for it; false when it could not be started, ended in failure
 // or did not end within the timeout.
 bool RunUnixShell(const std::string& utf8Script, DWORD timeoutMs = 30000);
+// ANSI (CP932) bytes as UTF-8, the Unix side's encoding and a map's as Excel saves it.
+std::string Utf8Of(const std::string& ansi);
 // Single-quoted for the shell.
 std::string ShellQuote(const std::string& utf8);
 
