@@ -100,7 +100,7 @@ bool CWorkContext::CompleteBackup() {
                 StartStaging(size.m_strTo);
                 staging = true;
             }
-            if (!CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew) ||
+            if (CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew) != CopyEnd::kCopied ||
                 !MoveFileA((staged + name).c_str(), (to + name).c_str())) {
                 AddRunLine(installed.Folder() + name + " -> " + to + name);
                 ok = false;

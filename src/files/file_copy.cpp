@@ -15,6 +15,7 @@
 
 #include "files/file_find.h"
 #include "files/handles.h"
+#include "files/path_utils.h"
 
 namespace tessival {
 
@@ -109,23 +110,37 @@ bool CreateCopy(const std::string& from, const std::string& to) {
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
 }
 
+// The open's own error tells a missing file; any other refusal is looked at once more, so that a
+// name the open rejects for another reason is named as missing exactly when it is not there.
+bool OpenFoundNothing(const std::string& path) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !PathExists(path);
+}
+
 } // namespace
 
-bool CopyFileTo(const std::string& from, const std::string& to, CopyTarget target) {
-    if (target == CopyTarget::kNew) return CreateCopy(from, to);
+CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target) {
+    if (target == CopyTarget::kNew) return CreateCopy(from, to) ? CopyEnd::kCopied : CopyEnd::kFailed;
+    const bool mustExist = target == CopyTarget::kExisting;
     const CUniqueFile source(CreateFileA(from.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!source) return false;
+    if (!source) {
+        if (!mustExist) return CopyEnd::kFailed;
+        if (OpenFoundNothing(from)) return CopyEnd::kSourceMissing;
+        // A source that is there but cannot be read: a missing target is still named first.
+        return PathExists(to) ? CopyEnd::kFailed : CopyEnd::kTargetMissing;
+    }
     CUniqueFile written;
     switch (OpenExistingTarget(to, written)) {
     case COpenEnd::kOpened:
-        return Overwrite(source.get(), written.get());
+        return Overwrite(source.get(), written.get()) ? CopyEnd::kCopied : CopyEnd::kFailed;
     case COpenEnd::kMissing:
-        return target == CopyTarget::kExistingOrNew && CreateCopy(from, to);
+        if (mustExist) return CopyEnd::kTargetMissing;
+        return CreateCopy(from, to) ? CopyEnd::kCopied : CopyEnd::kFailed;
     case COpenEnd::kFailed:
         break;
     }
-    return false;
+    return mustExist && !PathExists(to) ? CopyEnd::kTargetMissing : CopyEnd::kFailed;
 }
 
 CCopyThreads::~CCopyThreads() {

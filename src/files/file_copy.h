@@ -22,7 +22,13 @@ enum class CopyTarget {
     kNew,           // create it: the caller knows it is not there (a new folder)
 };
 
-bool CopyFileTo(const std::string& from, const std::string& to, CopyTarget target);
+// How a copy ended. A copy onto an existing target (kExisting) tells a missing source or target
+// from a failure, so a caller that names missing files need not look for each first: under Wine
+// every look is a lookup of the path. The other kinds create a missing target, and count a source
+// that vanished as a failed copy.
+enum class CopyEnd { kCopied, kFailed, kSourceMissing, kTargetMissing };
+
+CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target);
 
 // True when folder (ending in a separator) holds at least one plain file. A copy into a folder without any creates every
 // file, and need not ask for each whether it is there: under Wine a name that is not there costs

@@ -80,7 +80,7 @@ int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string&
     m_copyThreads.ForEach(names.size(), creating ? 1 : kCopyThreads, [&](std::size_t i) {
         const std::string from = files.Folder() + names[i];
         const std::string to = target + names[i];
-        if (!CopyOneFile(from, to, creating ? CopyTarget::kNew : CopyTarget::kExistingOrNew))
+        if (CopyOneFile(from, to, creating ? CopyTarget::kNew : CopyTarget::kExistingOrNew) != CopyEnd::kCopied)
             failures.Add(i, from + " -> " + to);
     });
     const bool failed = !failures.Empty();
@@ -88,13 +88,14 @@ int CWorkContext::CopyFolder(const std::string& sourceFolder, const std::string&
     return failed ? -1 : 0;
 }
 
-bool CWorkContext::CopyOneFile(const std::string& from, const std::string& to, CopyTarget target) {
-    const bool copied = CopyFileTo(from, to, target);
+CopyEnd CWorkContext::CopyOneFile(const std::string& from, const std::string& to, CopyTarget target) {
+    const CopyEnd end = CopyFileTo(from, to, target);
+    if (end == CopyEnd::kSourceMissing || end == CopyEnd::kTargetMissing) return end;
     // The copy threads tick one at a time: the indicator need not be safe for threads.
     const std::lock_guard<std::mutex> lock(m_tickMutex);
     m_progress.Tick();
-    ++(copied ? m_counts.m_nCopied : m_counts.m_nFailed);
-    return copied;
+    ++(end == CopyEnd::kCopied ? m_counts.m_nCopied : m_counts.m_nFailed);
+    return end;
 }
 
 bool CWorkContext::CopyMapped(const std::string& sourceFolder, const std::string& targetFolder) {
@@ -104,26 +105,32 @@ bool CWorkContext::CopyMapped(const std::string& sourceFolder, const std::string
     CIndexedLines lines;
     std::atomic<bool> ok{true};
     std::atomic<std::size_t> missing{0};
-    // A row whose bitmap is missing is flagged and named in a line; it is not a failure.
-    const auto isMissing = [&](std::size_t i, const std::string& path, const std::string& name) {
-        if (PathExists(path)) return false;
+    // A row whose bitmap is missing is flagged and named in a line; it is not a failure. The
+    // tool never creates an installed bitmap that is not already there, and names the old look
+    // when both are missing.
+    const auto flagMissing = [&](std::size_t i, const std::string& name, const std::string& path) {
         m_records[i]->m_bMissing = true;
         ++missing;
         lines.Add(i, name + " : " + path + kMissingSuffix);
-        return true;
     };
     const unsigned threads = TwoRowsShareATarget(m_records) ? 1 : kCopyThreads;
     m_copyThreads.ForEach(m_records.size(), threads, [&](std::size_t i) {
         const CIconMapRecord& record = *m_records[i];
         const std::string from = source + record.m_strOldId + kBmp;
-        if (isMissing(i, from, record.m_strOldName)) return;
-        // The tool never creates an installed bitmap that is not already there; the installed
-        // name is not even probed when the old look is missing.
         const std::string to = target + record.m_strNewId + kBmp;
-        if (isMissing(i, to, record.m_strNewName)) return;
-        if (!CopyOneFile(from, to, CopyTarget::kExisting)) {
+        switch (CopyOneFile(from, to, CopyTarget::kExisting)) {
+        case CopyEnd::kCopied:
+            break;
+        case CopyEnd::kSourceMissing:
+            flagMissing(i, record.m_strOldName, from);
+            break;
+        case CopyEnd::kTargetMissing:
+            flagMissing(i, record.m_strNewName, to);
+            break;
+        case CopyEnd::kFailed:
             ok = false;
             lines.Add(i, from + " -> " + to);
+            break;
         }
     });
     lines.MoveTo(m_runLines);

@@ -59,30 +59,36 @@ struct CCase {
     DWORD targetAttributes;
     CHold hold;
     CopyTarget mode;
-    bool copied;
+    CopyEnd end;
 };
 
 const std::string kLong(3000, 'L');
 const std::string kShort = "short";
 
 const CCase kCases[] = {
-    {"longer source", kLong, kShort, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, true},
-    {"shorter source leaves no tail", kShort, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, true},
-    {"equal length", std::string(3000, 'E'), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, true},
-    {"empty source", std::string(), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, true},
-    {"read-only target", kShort, kLong, FILE_ATTRIBUTE_READONLY, CHold::kNone, CopyTarget::kExisting, true},
-    {"hidden target", kLong, kShort, FILE_ATTRIBUTE_HIDDEN, CHold::kNone, CopyTarget::kExisting, true},
-    {"system target", kLong, kShort, FILE_ATTRIBUTE_SYSTEM, CHold::kNone, CopyTarget::kExisting, true},
+    {"longer source", kLong, kShort, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
+    {"shorter source leaves no tail", kShort, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
+    {"equal length", std::string(3000, 'E'), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
+    {"empty source", std::string(), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
+    {"read-only target", kShort, kLong, FILE_ATTRIBUTE_READONLY, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
+    {"hidden target", kLong, kShort, FILE_ATTRIBUTE_HIDDEN, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
+    {"system target", kLong, kShort, FILE_ATTRIBUTE_SYSTEM, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
     {"held without write sharing", kLong, kShort, FILE_ATTRIBUTE_NORMAL, CHold::kNoWriteSharing,
-     CopyTarget::kExisting, false},
+     CopyTarget::kExisting, CopyEnd::kFailed},
     {"read-only and held", kLong, kShort, FILE_ATTRIBUTE_READONLY, CHold::kNoWriteSharing, CopyTarget::kExisting,
-     false},
+     CopyEnd::kFailed},
     {"held with write sharing", kShort, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kWriteSharing, CopyTarget::kExisting,
-     true},
-    {"source vanished", std::nullopt, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, false},
-    {"missing target is not created", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kExisting, false},
-    {"missing target is created", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kExistingOrNew, true},
-    {"new file", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kNew, true},
+     CopyEnd::kCopied},
+    {"source vanished", std::nullopt, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting,
+     CopyEnd::kSourceMissing},
+    {"source vanished, target to be created", std::nullopt, std::nullopt, 0, CHold::kNone,
+     CopyTarget::kExistingOrNew, CopyEnd::kFailed},
+    {"missing target is not created", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kExisting,
+     CopyEnd::kTargetMissing},
+    {"both missing: the source is named", std::nullopt, std::nullopt, 0, CHold::kNone, CopyTarget::kExisting,
+     CopyEnd::kSourceMissing},
+    {"missing target is created", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kExistingOrNew, CopyEnd::kCopied},
+    {"new file", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kNew, CopyEnd::kCopied},
 };
 
 // One folder per run of the case, so the copy and CopyFileA meet the same files.
@@ -144,12 +150,14 @@ TEST(FileCopy, EndsAsCopyFileAEnds) {
         SCOPED_TRACE(c.name);
         const std::string folder = std::to_string(++n);
         const CSetUp mine = Prepare(root, folder + "a", c);
+        CopyEnd end{};
         const COutcome got = CopyAndLook(mine, c, [&](const std::string& from, const std::string& to) {
-            return CopyFileTo(from, to, c.mode);
+            end = CopyFileTo(from, to, c.mode);
+            return end == CopyEnd::kCopied;
         });
 
-        EXPECT_EQ(got.copied, c.copied);
-        if (c.copied) {
+        EXPECT_EQ(static_cast<int>(end), static_cast<int>(c.end));
+        if (got.copied) {
             EXPECT_EQ(got.bytes, c.source);
             ASSERT_TRUE(got.lastWrite);
             const FILETIME old = OldTime();
@@ -172,7 +180,7 @@ TEST(FileCopy, EndsAsCopyFileAEnds) {
         if (!(c.targetAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
             EXPECT_EQ(got.attributes & kSeen, want.attributes & kSeen);
         }
-        if (got.lastWrite && want.lastWrite && c.copied) {
+        if (got.lastWrite && want.lastWrite && got.copied) {
             EXPECT_EQ(CompareFileTime(&*got.lastWrite, &*want.lastWrite), 0);
         }
     }
@@ -189,7 +197,7 @@ TEST(FileCopy, TargetTakesTheSourcesAttributes) {
         SetFileAttributesA(from.c_str(), attributes);
         SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
         WriteBytes(to, kShort);
-        ASSERT_TRUE(CopyFileTo(from, to, CopyTarget::kExisting));
+        ASSERT_EQ(CopyFileTo(from, to, CopyTarget::kExisting), CopyEnd::kCopied);
         EXPECT_EQ(ReadBytes(to), kLong);
         EXPECT_EQ(Attributes(to) & kSeen, attributes);
         SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -316,6 +316,38 @@ TEST_F(MappedCopy, FailedCopyTicksIsReportedAndTheLoopGoesOn) {
     EXPECT_EQ(ReadBytes(m_inst16 + "\\23456.bmp"), MakeBmp(102));
 }
 
+// The copy learns that a bitmap is missing from its own open. An old look that is there but held
+// by another program is not missing: its row fails, unless its installed bitmap is missing, which
+// is named as before. A whole installed folder that is missing names each installed bitmap.
+TEST_F(MappedCopy, AHeldOldLookIsNotMissing) {
+    Add("101", "円", "1234", "円弧");  // held old look, installed bitmap missing
+    Add("102", "線", "23456", "直線"); // held old look, installed bitmap there
+    for (const char* id : {"101", "102"}) WriteBytes(m_old16 + "\\" + id + ".bmp", MakeBmp(std::stoi(id)));
+    WriteBytes(m_inst16 + "\\23456.bmp", "installed");
+    {
+        const CUniqueFile held101 = HoldOpen(m_old16 + "\\101.bmp");
+        const CUniqueFile held102 = HoldOpen(m_old16 + "\\102.bmp");
+        EXPECT_FALSE(m_work.CopyMapped(m_old16, m_inst16));
+    }
+    EXPECT_EQ(m_progress.m_nTicks, 1u) << "only the failed copy ticks";
+    EXPECT_EQ(m_work.m_runLines, (std::vector<std::string>{
+                                     "\x89\x7E\x8C\xCA : " + m_inst16 + "\\01234.bmp" + kMissing,
+                                     m_old16 + "\\102.bmp -> " + m_inst16 + "\\23456.bmp",
+                                 }));
+    EXPECT_TRUE(m_work.m_records[0]->m_bMissing);
+    EXPECT_FALSE(m_work.m_records[1]->m_bMissing);
+    EXPECT_EQ(ReadBytes(m_inst16 + "\\23456.bmp"), "installed");
+
+    m_work.m_runLines.clear();
+    const std::string absent = m_root / "absent";
+    EXPECT_TRUE(m_work.CopyMapped(m_old16, absent));
+    EXPECT_EQ(m_work.m_runLines, (std::vector<std::string>{
+                                     "\x89\x7E\x8C\xCA : " + absent + "\\01234.bmp" + kMissing,
+                                     "\x92\xBC\x90\xFC : " + absent + "\\23456.bmp" + kMissing,
+                                 }));
+    EXPECT_FALSE(PathExists(absent));
+}
+
 TEST_F(MappedCopy, EmptyListIsDoneAtOnce) {
     EXPECT_TRUE(m_work.CopyMapped(m_root / "absent", m_root / "absent too"));
     EXPECT_EQ(m_progress.m_nTicks, 0u);
