@@ -39,13 +39,15 @@ CUniqueFile OpenTarget(const std::string& to) {
 }
 
 // A read-only target refuses to be opened for writing; its attributes are reset where they stop
-// the copy, as today's copy does, and the copy then gives it the source's.
+// the copy, as today's copy does, and the copy then gives it the source's. A target whose
+// attributes cannot be read either (its folder is missing, say) is not there.
 COpenEnd OpenExistingTarget(const std::string& to, CUniqueFile& target) {
     target = OpenTarget(to);
     if (target) return COpenEnd::kOpened;
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return COpenEnd::kMissing;
     const DWORD attributes = GetFileAttributesA(to.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return COpenEnd::kFailed;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return COpenEnd::kMissing;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return COpenEnd::kFailed;
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
     target = OpenTarget(to);
     return target ? COpenEnd::kOpened : COpenEnd::kFailed;
@@ -140,7 +142,7 @@ CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget ta
     case COpenEnd::kFailed:
         break;
     }
-    return mustExist && !PathExists(to) ? CopyEnd::kTargetMissing : CopyEnd::kFailed;
+    return CopyEnd::kFailed;
 }
 
 CCopyThreads::~CCopyThreads() {
