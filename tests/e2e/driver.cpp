@@ -69,18 +69,22 @@ std::string WindowText(HWND hWnd) {
     return std::string(buffer.data(), copied);
 }
 
-CProgramRun::CProgramRun(const std::string& exePath) {
+CUniqueHandle StartProgram(const std::string& exePath, const std::string& arguments, DWORD& processId) {
     std::string commandLine = "\"" + exePath + "\"";
+    if (!arguments.empty()) commandLine += " " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info))
-        throw std::runtime_error("cannot start " + exePath + ", error " + std::to_string(GetLastError()));
+        throw std::runtime_error("cannot start " + commandLine + ", error " + std::to_string(GetLastError()));
     CloseHandle(info.hThread);
-    m_process.reset(info.hProcess);
-    m_nProcessId = info.dwProcessId;
+    processId = info.dwProcessId;
+    return CUniqueHandle(info.hProcess);
 }
+
+// In the body: the process ID is a later member, set to 0 before the body runs.
+CProgramRun::CProgramRun(const std::string& exePath) { m_process = StartProgram(exePath, "", m_nProcessId); }
 
 std::unique_ptr<CProgramRun> CProgramRun::Attach(DWORD timeoutMs) {
     HWND dialog = nullptr;

@@ -16,6 +16,10 @@
 
 namespace tessival::test {
 
+// Starts exePath with the given arguments after its quoted name, as a shell would; throws when it
+// cannot be started. The process handle, and its ID in processId.
+CUniqueHandle StartProgram(const std::string& exePath, const std::string& arguments, DWORD& processId);
+
 // A window the dialog owns: a message box or the About box.
 struct COwnedWindow {
     HWND hWnd = nullptr;

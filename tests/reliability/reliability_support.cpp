@@ -158,16 +158,7 @@ void CTool::Kill() {
 }
 
 CCommandLineRun::CCommandLineRun(const std::string& exePath, const std::string& arguments) {
-    std::string commandLine = "\"" + exePath + "\" " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info))
-        throw std::runtime_error("cannot start " + commandLine + ", error " + std::to_string(GetLastError()));
-    CloseHandle(info.hThread);
-    m_process.reset(info.hProcess);
-    m_nProcessId = info.dwProcessId;
+    m_process = StartProgram(exePath, arguments, m_nProcessId);
 }
 
 CCommandLineRun::~CCommandLineRun() {
