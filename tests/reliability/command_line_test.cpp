@@ -319,10 +319,8 @@ void RunCase(const CCase& c) {
 }
 
 TEST(CommandLine, EveryOutcomeHasItsCodeNoWindowAndTheDialogsFiles) {
-    // TESSIVAL_CMDLINE_CASE narrows the run to the cases whose names contain it.
-    const char* only = std::getenv("TESSIVAL_CMDLINE_CASE");
     for (const CCase& c : Cases()) {
-        if (only && !std::strstr(c.name, only)) continue;
+        if (!CaseChosen("TESSIVAL_CMDLINE_CASE", c.name)) continue;
         SCOPED_TRACE(c.name);
         RunCase(c);
     }

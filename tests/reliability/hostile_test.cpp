@@ -403,38 +403,25 @@ std::vector<CCase> Cases() {
     return cases;
 }
 
-class HostileTest : public ::testing::Test {
-protected:
-    // Failures recorded so far in this test; a case failed when the count grew while it ran.
-    static int Failures() {
-        const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-        int n = 0;
-        for (int i = 0; i < result->total_part_count(); ++i) n += result->GetTestPartResult(i).failed();
-        return n;
-    }
-};
-
-TEST_F(HostileTest, EveryCaseEndsWithItsBoxStatusAndFilesAndLosesNoOriginal) {
-    // TESSIVAL_HOSTILE_CASE narrows the run to the cases whose names contain it.
-    const char* only = std::getenv("TESSIVAL_HOSTILE_CASE");
+TEST(HostileTest, EveryCaseEndsWithItsBoxStatusAndFilesAndLosesNoOriginal) {
     for (const CCase& c : Cases()) {
-        if (only && !std::strstr(c.name, only)) continue;
+        if (!CaseChosen("TESSIVAL_HOSTILE_CASE", c.name)) continue;
         SCOPED_TRACE(c.name);
         const double started = NowMs();
-        const int failures = Failures();
+        const int failures = FailuresSoFar();
         CToolSetup setup(c.options);
         CHolds holds;
         if (c.arrange) c.arrange(setup, holds);
-        if (Failures() == failures) {
+        if (FailuresSoFar() == failures) {
             CTool tool(setup);
             EXPECT_TRUE(tool.Started());
             for (std::size_t i = 0; i < c.steps.size() && tool.Started(); ++i) {
                 const CStep& step = c.steps[i];
                 SCOPED_TRACE("step " + std::to_string(i + 1));
                 CHolds stepHolds;
-                const int beforeStep = Failures();
+                const int beforeStep = FailuresSoFar();
                 if (step.before) step.before(setup, stepHolds);
-                if (Failures() != beforeStep) break;
+                if (FailuresSoFar() != beforeStep) break;
                 EXPECT_EQ(tool.RunToEnd(step.button, 300000), step.box);
                 tool.Run().Flush();
                 EXPECT_EQ(tool.Run().StatusText(), step.status);
@@ -450,7 +437,7 @@ TEST_F(HostileTest, EveryCaseEndsWithItsBoxStatusAndFilesAndLosesNoOriginal) {
         }
         holds.files.clear();
         if (c.cleanup) c.cleanup(setup);
-        std::printf("[hostile] %-70s %s (%.1f s)\n", c.name, Failures() != failures ? "FAILED" : "ok", (NowMs() - started) / 1000);
+        std::printf("[hostile] %-70s %s (%.1f s)\n", c.name, FailuresSoFar() != failures ? "FAILED" : "ok", (NowMs() - started) / 1000);
     }
 }
 

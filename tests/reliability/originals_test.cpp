@@ -280,13 +280,6 @@ std::vector<CCase> Cases() {
     return cases;
 }
 
-int Failures() {
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    int n = 0;
-    for (int i = 0; i < result->total_part_count(); ++i) n += result->GetTestPartResult(i).failed();
-    return n;
-}
-
 void RunStep(const CFolders& f, const CStep& step, std::unique_ptr<CTool>& tool) {
     tool = std::make_unique<CTool>(f.Exe(step.folder));
     ASSERT_TRUE(tool->Started()) << "no dialog in " << step.folder;
@@ -312,13 +305,11 @@ void RunStep(const CFolders& f, const CStep& step, std::unique_ptr<CTool>& tool)
 }
 
 TEST(Originals, EveryCaseKeepsTheOriginalsWhereverTheToolRuns) {
-    // TESSIVAL_ORIGINALS_CASE narrows the run to the cases whose names contain it.
-    const char* only = std::getenv("TESSIVAL_ORIGINALS_CASE");
     for (const CCase& c : Cases()) {
-        if (only && !std::strstr(c.name, only)) continue;
+        if (!CaseChosen("TESSIVAL_ORIGINALS_CASE", c.name)) continue;
         SCOPED_TRACE(c.name);
         const double started = NowMs();
-        const int failures = Failures();
+        const int failures = FailuresSoFar();
         CSetupOptions options;
         options.rows = c.rows;
         options.missingEvery = 5;
@@ -326,7 +317,7 @@ TEST(Originals, EveryCaseKeepsTheOriginalsWhereverTheToolRuns) {
         CFolders f{setup, setup.m_strProgramFolder, setup.Root() / "新しいツール表", setup.Root() / "old tool",
                    setup.Root() / "gone"};
         if (c.arrange) c.arrange(f);
-        for (std::size_t i = 0; i < c.steps.size() && Failures() == failures; ++i) {
+        for (std::size_t i = 0; i < c.steps.size() && FailuresSoFar() == failures; ++i) {
             const CStep& step = c.steps[i];
             SCOPED_TRACE("step " + std::to_string(i + 1) + " in " + step.folder);
             if (step.before) step.before(f);
@@ -354,7 +345,7 @@ TEST(Originals, EveryCaseKeepsTheOriginalsWhereverTheToolRuns) {
             }
         }
         if (c.cleanup) c.cleanup(f);
-        std::printf("[originals] %-90s %s (%.1f s)\n", c.name, Failures() != failures ? "FAILED" : "ok",
+        std::printf("[originals] %-90s %s (%.1f s)\n", c.name, FailuresSoFar() != failures ? "FAILED" : "ok",
                     (NowMs() - started) / 1000);
     }
 }

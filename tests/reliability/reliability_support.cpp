@@ -1,9 +1,12 @@
 // The generated installation, the program's runs, the originals check and the Unix side.
 #include "reliability/reliability_support.h"
 
+#include <gtest/gtest.h>
+
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -155,6 +158,18 @@ void CTool::Kill() {
     TerminateProcess(process, 3);
     WaitForSingleObject(process, 30000);
     CloseHandle(process);
+}
+
+int FailuresSoFar() {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) n += result->GetTestPartResult(i).failed();
+    return n;
+}
+
+bool CaseChosen(const char* variable, const char* caseName) {
+    const char* only = std::getenv(variable);
+    return !only || std::strstr(caseName, only);
 }
 
 CCommandLineRun::CCommandLineRun(const std::string& exePath, const std::string& arguments) {

@@ -21,6 +21,14 @@
 
 namespace tessival::test {
 
+// ---- tables of cases ----
+
+// Failures recorded so far in the running test; a case failed when the count grew while it ran.
+int FailuresSoFar();
+// False when the environment variable is set and the case's name does not contain its value:
+// a developer narrows a long table to the cases at hand.
+bool CaseChosen(const char* variable, const char* caseName);
+
 // Plain files of a folder: name -> bytes.
 using CFolderBytes = std::map<std::string, std::string>;
 CFolderBytes ReadFolder(const std::string& folder);
