@@ -187,7 +187,8 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
     const auto bare = [&] { r.switchBare.Add(BareCopyMs(pairs)); };
     const auto native = [&] {
         std::vector<std::pair<std::string, std::string>> folders;
-        for (int size : {16, 24}) folders.emplace_back(fixture.Native("switch", size), fixture.Installed("switch", size));
+        for (int size : {16, 24})
+            folders.emplace_back(fixture.Native("switch", size), fixture.Installed("switch", size));
         r.switchNative.Add(NativeCopyMs(folders, fixture.NativeResult()));
         ExpectCopied(pairs, "cp");
     };
@@ -218,8 +219,7 @@ void MeasureRestore(const CFixture& fixture, const std::string& text114, CResult
         tool.Finish(box, IDOK);
         ExpectCopied(pairs, "the restore");
     };
-    RunParts(round, {tool, [&] { r.restoreBare.Add(BareCopyMs(pairs)); },
-                     [&] { r.restoreXcopy.Add(XcopyMs(folders)); },
+    RunParts(round, {tool, [&] { r.restoreBare.Add(BareCopyMs(pairs)); }, [&] { r.restoreXcopy.Add(XcopyMs(folders)); },
                      [&] { r.restoreNative.Add(NativeCopyMs(folders, fixture.NativeResult())); }});
 }
 
@@ -289,7 +289,8 @@ public:
     explicit CReport(bool goals) : m_bGoals(goals) {}
 
     void Header(const COptions& options, const CResults& r) {
-        std::printf("Tessival benchmark: %d rounds; tool and comparison alternate their order, a sync before each\n", options.rounds);
+        std::printf("Tessival benchmark: %d rounds; tool and comparison alternate their order, a sync before each\n",
+                    options.rounds);
         std::printf("fixture: switch %d rows (and %d), restore 2 x %d files, backup 2 x %d files\n\n", r.switchRows,
                     r.smallRows, r.restoreFiles, r.backupFiles);
         std::printf("%-34s %12s  %-24s %-24s %-10s %s\n", "measure", "tool", "compared with", "ratio median [min..max]",
@@ -333,11 +334,13 @@ public:
     }
 
 private:
-    void Line(const char* measure, const std::string& value, const char* compared, const char* ratios,
-              const char* goal, bool held) {
+    void Line(const char* measure, const std::string& value, const char* compared, const char* ratios, const char* goal,
+              bool held) {
         if (m_bGoals && !held) m_bAllHeld = false;
         std::printf("%-34s %12s  %-24s %-24s %-10s %s\n", measure, value.c_str(), compared, ratios, goal,
-                    !m_bGoals ? "(not checked)" : held ? "held" : "MISSED");
+                    !m_bGoals ? "(not checked)"
+                    : held    ? "held"
+                              : "MISSED");
     }
 
     bool m_bGoals;
@@ -435,9 +438,10 @@ int Run(const COptions& options) {
 
     const double perSmall = r.mapSmall.Median() * 1000 / r.smallRows;
     const double perLarge = r.mapLarge.Median() * 1000 / r.switchRows;
-    report.Info(("map load, " + std::to_string(r.smallRows) + " rows").c_str(), CReport::Format("%.1f ms", r.mapSmall.Median()),
-                CReport::Format("%.2f us per row", perSmall));
-    report.Info(("map load, " + std::to_string(r.switchRows) + " rows").c_str(), CReport::Format("%.1f ms", r.mapLarge.Median()),
+    report.Info(("map load, " + std::to_string(r.smallRows) + " rows").c_str(),
+                CReport::Format("%.1f ms", r.mapSmall.Median()), CReport::Format("%.2f us per row", perSmall));
+    report.Info(("map load, " + std::to_string(r.switchRows) + " rows").c_str(),
+                CReport::Format("%.1f ms", r.mapLarge.Median()),
                 CReport::Format("%.2f us per row", perLarge) +
                     CReport::Format(", %.1f x the time for ", r.mapLarge.Median() / r.mapSmall.Median()) +
                     std::to_string(r.switchRows / r.smallRows) + " x the rows");

@@ -22,13 +22,16 @@ double CSeries::Median() const {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double CSeries::Min() const { return m_values.empty() ? 0 : *std::min_element(m_values.begin(), m_values.end()); }
-double CSeries::Max() const { return m_values.empty() ? 0 : *std::max_element(m_values.begin(), m_values.end()); }
+double CSeries::Min() const {
+    return m_values.empty() ? 0 : *std::min_element(m_values.begin(), m_values.end());
+}
+double CSeries::Max() const {
+    return m_values.empty() ? 0 : *std::max_element(m_values.begin(), m_values.end());
+}
 
 CSeries Ratios(const CSeries& a, const CSeries& b) {
     CSeries out;
-    for (std::size_t i = 0; i < a.Values().size() && i < b.Values().size(); ++i)
-        out.Add(a.Values()[i] / b.Values()[i]);
+    for (std::size_t i = 0; i < a.Values().size() && i < b.Values().size(); ++i) out.Add(a.Values()[i] / b.Values()[i]);
     return out;
 }
 
@@ -63,8 +66,8 @@ double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders) 
     GetSystemDirectoryA(system, sizeof system);
     // Its list of copied names goes nowhere, as it would scroll by in a console.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    CUniqueFile nul(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                0, nullptr));
+    CUniqueFile nul(
+        CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
     if (!nul) throw std::runtime_error("cannot open NUL");
     const double start = NowMs();
     for (const auto& [from, to] : folders) {
@@ -170,7 +173,8 @@ std::string ProgramText(const std::string& exe, UINT id) {
 void MoveToTrash(const std::string& folder, const std::string& trash) {
     static unsigned counter = 0;
     for (;;) {
-        const std::string target = trash + "\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+        const std::string target =
+            trash + "\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
         if (MoveFileA(folder.c_str(), target.c_str())) return;
         if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot move " + folder + " away");
     }
@@ -190,8 +194,7 @@ void CDialogProbe::Run() {
     while (!m_bStop) {
         const double asked = NowMs();
         DWORD_PTR result = 0;
-        const bool answered =
-            SendMessageTimeoutA(m_hDialog, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        const bool answered = SendMessageTimeoutA(m_hDialog, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
         const double took = answered ? NowMs() - asked : 10000;
         if (took > m_worstMs) {
             m_worstMs = took;
@@ -212,7 +215,8 @@ double CDialogProbe::WorkingSetGrowth(double from, double to) const {
     const double span = m_samples.back().first;
     const auto at = [&](double fraction) {
         return std::find_if(m_samples.begin(), m_samples.end(),
-                            [&](const auto& s) { return s.first >= span * fraction; })->second;
+                            [&](const auto& s) { return s.first >= span * fraction; })
+            ->second;
     };
     return static_cast<double>(at(to)) - static_cast<double>(at(from));
 }
@@ -224,7 +228,9 @@ CToolSession::CToolSession(const std::string& exe) : m_run(std::make_unique<test
     g_toolProcessId = m_run->ProcessId();
 }
 
-CToolSession::~CToolSession() { g_toolProcessId = 0; }
+CToolSession::~CToolSession() {
+    g_toolProcessId = 0;
+}
 
 double CToolSession::Click(int button) {
     if (!m_run->IsEnabled(button)) throw std::runtime_error("button " + std::to_string(button) + " is disabled");

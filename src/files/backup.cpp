@@ -48,8 +48,7 @@ bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes) {
     for (const CFolderPair& size : pending) StartStaging(size.m_strTo);
     bool ok = true;
     // Both sizes are copied, whatever the first gave.
-    for (const CFolderPair& size : pending)
-        ok = work.CopyFolder(size.m_strFrom, StagedFolder(size.m_strTo)) >= 0 && ok;
+    for (const CFolderPair& size : pending) ok = work.CopyFolder(size.m_strFrom, StagedFolder(size.m_strTo)) >= 0 && ok;
     for (const CFolderPair& size : pending) {
         if (!ok) break;
         ok = MoveFileA(StagedFolder(size.m_strTo).c_str(), size.m_strTo.c_str()) != FALSE;

@@ -7,7 +7,9 @@ namespace tessival {
 
 // A backup folder is filled here first and renamed into place once every file is in, so the
 // folders that BackupExists looks at never hold a partial backup, whatever stops the copy.
-inline std::string StagedFolder(const std::string& backupFolder) { return backupFolder + ".partial"; }
+inline std::string StagedFolder(const std::string& backupFolder) {
+    return backupFolder + ".partial";
+}
 
 // Removes a folder of plain files, read-only ones too (copies keep the source's attributes).
 void RemoveFileFolder(const std::string& folder);

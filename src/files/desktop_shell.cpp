@@ -73,8 +73,8 @@ private:
 
 bool ExecuteFromDesktop(const std::wstring& path, const std::wstring& verb) {
     CComRef<IShellWindows> windows;
-    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
-                                windows.put_void())))
+    if (FAILED(
+            CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.put_void())))
         return false;
     VARIANT location;
     VariantInit(&location);

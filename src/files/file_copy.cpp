@@ -34,8 +34,8 @@ constexpr DWORD kChunk = 64 * 1024;
 enum class COpenEnd { kOpened, kMissing, kFailed };
 
 CUniqueFile OpenTarget(const std::string& to) {
-    return CUniqueFile(CreateFileA(to.c_str(), GENERIC_WRITE, kTargetShare, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    return CUniqueFile(
+        CreateFileA(to.c_str(), GENERIC_WRITE, kTargetShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // A read-only target refuses to be opened for writing; its attributes are reset where they stop

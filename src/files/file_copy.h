@@ -67,9 +67,9 @@ private:
     std::size_t m_nCount = 0;
     std::atomic<std::size_t> m_nNext{0};
     std::atomic<bool> m_bStop{false};
-    unsigned m_nLoop = 0;    // counts the loops, so a helper sees each once
-    unsigned m_nWanted = 0;  // helpers the current loop uses
-    unsigned m_nBusy = 0;    // helpers still in it
+    unsigned m_nLoop = 0;   // counts the loops, so a helper sees each once
+    unsigned m_nWanted = 0; // helpers the current loop uses
+    unsigned m_nBusy = 0;   // helpers still in it
     bool m_bQuit = false;
     std::exception_ptr m_error;
 };

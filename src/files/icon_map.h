@@ -33,12 +33,12 @@ std::string PadNewId(std::string_view id);
 // Why a map was not loaded, one value for each way a load fails.
 enum MapFailure : int {
     MAP_LOADED = 0,
-    MAP_CANNOT_OPEN,    // missing, held open by another program, or unreadable
-    MAP_EMPTY_LINE,     // a row of white space only
-    MAP_FEW_FIELDS,     // fewer than four fields
-    MAP_PATH_IN_ID,     // an ID holding a backslash, slash, colon or NUL
-    MAP_DEVICE_ID,      // an ID naming a device (NUL, CON, COM1.x)
-    MAP_NOT_SHIFT_JIS,  // a character that code page 932 cannot hold
+    MAP_CANNOT_OPEN,   // missing, held open by another program, or unreadable
+    MAP_EMPTY_LINE,    // a row of white space only
+    MAP_FEW_FIELDS,    // fewer than four fields
+    MAP_PATH_IN_ID,    // an ID holding a backslash, slash, colon or NUL
+    MAP_DEVICE_ID,     // an ID naming a device (NUL, CON, COM1.x)
+    MAP_NOT_SHIFT_JIS, // a character that code page 932 cannot hold
 };
 
 // The outcome of a map load: the reason, and the 1-based line it failed on (the header is line

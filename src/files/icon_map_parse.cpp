@@ -29,7 +29,9 @@ std::string_view StripRight(std::string_view s, std::string_view set) {
 }
 
 // The map's white space: space, tab, LF, VT, FF and CR. None of them is ever a trail byte.
-bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsWhiteSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::string_view StripWhiteSpace(std::string_view s) {
     std::size_t first = 0, last = s.size();
@@ -98,8 +100,8 @@ std::string PadNewId(std::string_view id) {
     return padded;
 }
 
-bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteTable& lead,
-                  std::size_t* failedLine, MapFailure* reason) {
+bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteTable& lead, std::size_t* failedLine,
+                  MapFailure* reason) {
     // Text-mode reading: Ctrl-Z ends the text.
     bytes = bytes.substr(0, bytes.find(kCtrlZ));
     std::vector<std::string_view> fields;

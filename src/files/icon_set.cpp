@@ -14,7 +14,9 @@ namespace {
 constexpr DWORD kValueBufferSize = 256;
 }
 
-CIconSet::CIconSet() { ReadInstallation(); }
+CIconSet::CIconSet() {
+    ReadInstallation();
+}
 
 bool CIconSet::ReadInstallValue(const char* subKey, const char* valueName, std::string& out) const {
     BYTE buffer[kValueBufferSize] = {};
@@ -23,8 +25,7 @@ bool CIconSet::ReadInstallValue(const char* subKey, const char* valueName, std::
     // A 32-bit program sees the 32-bit registry view (Wow6432Node on 64-bit Windows), which is
     // where the installation has always kept these values; this build is 32-bit for that reason.
     CUniqueKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
     // The type is not examined: whatever bytes the value holds are taken as text.
     const LONG status = RegQueryValueExA(key.get(), valueName, nullptr, &type, buffer, &size);
     const void* nul = std::memchr(buffer, 0, kValueBufferSize);

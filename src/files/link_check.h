@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-
 namespace tessival {
 
 // Reads one path's attributes; GetFileAttributesA in the program.

@@ -14,7 +14,9 @@ constexpr std::string_view kUtf16BeBom("\xFE\xFF", 2);
 constexpr char16_t kCtrlZ = 0x1A;
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
     std::u16string text;
@@ -81,11 +83,21 @@ MapEncoding DetectMapEncoding(std::string_view bytes) {
 bool ConvertMapText(std::string_view bytes, MapEncoding encoding, std::string& sjis, std::size_t* failedLine) {
     std::u16string text;
     switch (encoding) {
-    case MAP_ENCODING_UTF8_BOM: Utf8ToUtf16(bytes.substr(kUtf8Bom.size()), text); break;
-    case MAP_ENCODING_UTF8: Utf8ToUtf16(bytes, text); break;
-    case MAP_ENCODING_UTF16LE: text = DecodeUtf16(bytes.substr(kUtf16LeBom.size()), false); break;
-    case MAP_ENCODING_UTF16BE: text = DecodeUtf16(bytes.substr(kUtf16BeBom.size()), true); break;
-    default: sjis.assign(bytes); return true;
+    case MAP_ENCODING_UTF8_BOM:
+        Utf8ToUtf16(bytes.substr(kUtf8Bom.size()), text);
+        break;
+    case MAP_ENCODING_UTF8:
+        Utf8ToUtf16(bytes, text);
+        break;
+    case MAP_ENCODING_UTF16LE:
+        text = DecodeUtf16(bytes.substr(kUtf16LeBom.size()), false);
+        break;
+    case MAP_ENCODING_UTF16BE:
+        text = DecodeUtf16(bytes.substr(kUtf16BeBom.size()), true);
+        break;
+    default:
+        sjis.assign(bytes);
+        return true;
     }
     // Ctrl-Z ends the text, as it does for the parser: nothing after it can fail the load.
     std::u16string_view view(text);

@@ -19,8 +19,8 @@ void Utf8ToUtf16(std::string_view utf8, std::u16string& text) {
         return;
     }
     text.resize(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                        reinterpret_cast<wchar_t*>(text.data()), length);
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), reinterpret_cast<wchar_t*>(text.data()),
+                        length);
 }
 
 bool Utf16ToCp932(std::u16string_view text, std::string& cp932) {
@@ -30,7 +30,8 @@ bool Utf16ToCp932(std::u16string_view text, std::string& cp932) {
     const int count = static_cast<int>(text.size());
     // No best fit: ¥ (U+00A5) would otherwise become 5C, a backslash in an ID.
     BOOL usedDefault = FALSE;
-    const int length = WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide, count, nullptr, 0, nullptr, &usedDefault);
+    const int length =
+        WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide, count, nullptr, 0, nullptr, &usedDefault);
     if (length <= 0 || usedDefault) return false;
     cp932.resize(static_cast<std::size_t>(length));
     usedDefault = FALSE;

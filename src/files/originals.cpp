@@ -43,8 +43,10 @@ bool ReadText(HKEY key, const char* name, std::string& out) {
 // Two files of the same bytes; false when either cannot be read.
 bool SameBytes(const std::string& a, const std::string& b) {
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    CUniqueFile fa(CreateFileA(a.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    CUniqueFile fb(CreateFileA(b.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    CUniqueFile fa(
+        CreateFileA(a.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    CUniqueFile fb(
+        CreateFileA(b.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!fa || !fb) return false;
     // Bitmaps are a few kilobytes: one read each, with no allocation per pair.
     char ba[16 * 1024], bb[16 * 1024];
@@ -107,7 +109,8 @@ bool CWorkContext::WriteSwitchRecord(bool switched) {
         status = RegSetValueExA(key.get(), kBackupFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                                 static_cast<DWORD>(folder.size() + 1));
     if (status == ERROR_SUCCESS)
-        status = RegSetValueExA(key.get(), kSwitchedValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), sizeof flag);
+        status =
+            RegSetValueExA(key.get(), kSwitchedValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), sizeof flag);
     // Written through before the bitmaps change, so a power cut cannot leave them switched with
     // no record saying so.
     if (status == ERROR_SUCCESS) status = RegFlushKey(key.get());
@@ -121,7 +124,8 @@ bool CWorkContext::RecordSaysSwitched() const {
     CUniqueKey key;
     if (!OpenRecord(m_backupSet.m_strVersion, key)) return false;
     DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExA(key.get(), kSwitchedValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExA(key.get(), kSwitchedValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+        ERROR_SUCCESS)
         return false;
     return type == REG_DWORD && size == sizeof value && value != 0;
 }

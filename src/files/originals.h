@@ -14,6 +14,8 @@ inline constexpr char kSwitchedValue[] = "Switched";
 // complete backup of the originals.
 inline constexpr char kBackupFolderValue[] = "BackupFolder";
 
-inline std::string RecordKeyOf(const std::string& version) { return std::string(kRecordKey) + "\\" + version; }
+inline std::string RecordKeyOf(const std::string& version) {
+    return std::string(kRecordKey) + "\\" + version;
+}
 
 } // namespace tessival

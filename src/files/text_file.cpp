@@ -9,8 +9,8 @@ constexpr DWORD kReadChunk = 64 * 1024;
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    CUniqueFile file(
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     bytes.clear();
     LARGE_INTEGER size{};

@@ -14,7 +14,9 @@ void CWorkContext::LocateSets() {
     m_backupSet.Locate(ICONSET_BACKUP, m_strProgramFolder);
 }
 
-void CWorkContext::AddRunLine(const std::string& line) { m_runLines.push_back(line); }
+void CWorkContext::AddRunLine(const std::string& line) {
+    m_runLines.push_back(line);
+}
 
 void CWorkContext::StartPhase() {
     m_runLines.clear();

@@ -37,8 +37,7 @@ public:
     // Copies over an existing file (read-only, hidden and system targets included) or, as target
     // allows, creates it; ticks once, success or not. A missing file (kExisting only) is not a
     // copy: it neither ticks nor counts.
-    CopyEnd CopyOneFile(const std::string& from, const std::string& to,
-                        CopyTarget target = CopyTarget::kExistingOrNew);
+    CopyEnd CopyOneFile(const std::string& from, const std::string& to, CopyTarget target = CopyTarget::kExistingOrNew);
     void AddRunLine(const std::string& line);
     // Each copy phase starts here: no run lines, nothing counted.
     void StartPhase();

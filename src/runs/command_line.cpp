@@ -15,7 +15,9 @@ namespace tessival {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string> SplitArguments(std::string_view arguments) {
     std::vector<std::string> words;

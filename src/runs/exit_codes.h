@@ -19,15 +19,15 @@ enum ExitCode : DWORD {
     EXIT_LOG_NOT_WRITTEN = 0x04, // Tessival.log could not be written: the one there is older
     EXIT_COPIES_FAILED = 0x08,   // some copies failed (the log names them)
     // What stopped the run: one of these, in the bits from 0x10 up.
-    EXIT_NO_INSTALLATION = 0x10,    // the installed ICON16 and ICON24 folders are not there
-    EXIT_MAP_FAILED = 0x20,         // box 118
-    EXIT_BACKUP_FAILED = 0x30,      // box 107
-    EXIT_SWITCH_FAILED = 0x40,      // box 108
-    EXIT_NO_BACKUP = 0x50,          // a restore with no backup to restore from
-    EXIT_RESTORE_FAILED = 0x60,     // box 112
+    EXIT_NO_INSTALLATION = 0x10,     // the installed ICON16 and ICON24 folders are not there
+    EXIT_MAP_FAILED = 0x20,          // box 118
+    EXIT_BACKUP_FAILED = 0x30,       // box 107
+    EXIT_SWITCH_FAILED = 0x40,       // box 108
+    EXIT_NO_BACKUP = 0x50,           // a restore with no backup to restore from
+    EXIT_RESTORE_FAILED = 0x60,      // box 112
     EXIT_ORIGINALS_NOT_FOUND = 0x70, // the box that refuses a switch when the originals are gone
-    EXIT_BAD_USAGE = 0x80,          // an option the program does not know
-    EXIT_OTHER_STOP = 0xF0,         // a stop box with no row in the table
+    EXIT_BAD_USAGE = 0x80,           // an option the program does not know
+    EXIT_OTHER_STOP = 0xF0,          // a stop box with no row in the table
     EXIT_STOP_MASK = 0xF0,
 };
 

@@ -9,13 +9,20 @@ namespace {
 
 UINT ReasonText(MapFailure reason) {
     switch (reason) {
-    case MAP_CANNOT_OPEN: return IDS_MAP_CANNOT_OPEN;
-    case MAP_EMPTY_LINE: return IDS_MAP_EMPTY_LINE;
-    case MAP_FEW_FIELDS: return IDS_MAP_FEW_FIELDS;
-    case MAP_PATH_IN_ID: return IDS_MAP_PATH_IN_ID;
-    case MAP_DEVICE_ID: return IDS_MAP_DEVICE_ID;
-    case MAP_NOT_SHIFT_JIS: return IDS_MAP_NOT_SHIFT_JIS;
-    default: return 0;
+    case MAP_CANNOT_OPEN:
+        return IDS_MAP_CANNOT_OPEN;
+    case MAP_EMPTY_LINE:
+        return IDS_MAP_EMPTY_LINE;
+    case MAP_FEW_FIELDS:
+        return IDS_MAP_FEW_FIELDS;
+    case MAP_PATH_IN_ID:
+        return IDS_MAP_PATH_IN_ID;
+    case MAP_DEVICE_ID:
+        return IDS_MAP_DEVICE_ID;
+    case MAP_NOT_SHIFT_JIS:
+        return IDS_MAP_NOT_SHIFT_JIS;
+    default:
+        return 0;
     }
 }
 

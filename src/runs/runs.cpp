@@ -12,7 +12,9 @@ namespace tessival {
 
 CRunner::CRunner(CWorkContext& work, IRunView& view) : m_work(work), m_view(view) {}
 
-CRunner::~CRunner() { WaitForWorker(); }
+CRunner::~CRunner() {
+    WaitForWorker();
+}
 
 DWORD CRunner::WaitForWorker() {
     if (!m_hWorker) return 0;

@@ -115,7 +115,9 @@ INT_PTR CALLBACK CDialogBase::DialogProc(HWND hWnd, UINT message, WPARAM wParam,
     return result;
 }
 
-LONG PointFontHeight(int nPointSize, int dpi) { return -std::abs(dpi * nPointSize / 720); }
+LONG PointFontHeight(int nPointSize, int dpi) {
+    return -std::abs(dpi * nPointSize / 720);
+}
 
 HFONT CreatePointFont(int nPointSize, const char* faceName) {
     LOGFONTA font{};

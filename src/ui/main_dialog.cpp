@@ -104,13 +104,19 @@ BOOL CIconSwitchDlg::OnPaint() {
     return TRUE;
 }
 
-void CIconSwitchDlg::OnClose() { EndUnlessRunning(IDCANCEL); }
+void CIconSwitchDlg::OnClose() {
+    EndUnlessRunning(IDCANCEL);
+}
 
 // With no default button, Enter reaches here only while no push button has the focus; a
 // focused button takes Enter as its own click.
-void CIconSwitchDlg::OnOK() { EndUnlessRunning(IDOK); }
+void CIconSwitchDlg::OnOK() {
+    EndUnlessRunning(IDOK);
+}
 
-void CIconSwitchDlg::OnCancel() { EndUnlessRunning(IDCANCEL); }
+void CIconSwitchDlg::OnCancel() {
+    EndUnlessRunning(IDCANCEL);
+}
 
 void CIconSwitchDlg::EndUnlessRunning(INT_PTR result) {
     // The worker shares the records, run lines and sets without locks: they must outlive it.
@@ -131,9 +137,13 @@ void CIconSwitchDlg::OnRunStarted() {
     EnableWindow(GetDlgItem(IDC_RESTORE_BUTTON), FALSE);
 }
 
-void CIconSwitchDlg::SetStatus(UINT id) { SendMessageA(m_hWnd, WM_APP_SET_STATUS, id, 0); }
+void CIconSwitchDlg::SetStatus(UINT id) {
+    SendMessageA(m_hWnd, WM_APP_SET_STATUS, id, 0);
+}
 
-int CIconSwitchDlg::ShowMessage(UINT id, UINT style) { return ::tessival::ShowMessage(id, style); }
+int CIconSwitchDlg::ShowMessage(UINT id, UINT style) {
+    return ::tessival::ShowMessage(id, style);
+}
 
 int CIconSwitchDlg::ShowMessageText(const std::string& text, UINT style) {
     return ::tessival::ShowMessage(text, LoadText(IDS_APP_TITLE), style);

@@ -15,7 +15,9 @@ constexpr UINT_PTR kTimerId = 0x7E55;
 constexpr UINT kShowEveryMs = 30;
 } // namespace
 
-CProgressCtrl::~CProgressCtrl() { Detach(); }
+CProgressCtrl::~CProgressCtrl() {
+    Detach();
+}
 
 void CProgressCtrl::Attach(HWND hWnd) {
     Detach();

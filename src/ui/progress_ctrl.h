@@ -32,8 +32,7 @@ public:
     void Tick() override;
 
 private:
-    static LRESULT CALLBACK BarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                    DWORD_PTR self);
+    static LRESULT CALLBACK BarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR self);
     // On the window's thread: puts the count on the bar if it moved, or, unless exact, only if
     // it fills more or less of the bar than what the bar shows; true when it did.
     bool ShowCount(bool exact);

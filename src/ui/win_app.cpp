@@ -7,15 +7,21 @@ namespace {
 CWinAppBase* g_pApp = nullptr;
 }
 
-CWinAppBase::CWinAppBase() { g_pApp = this; }
+CWinAppBase::CWinAppBase() {
+    g_pApp = this;
+}
 
 CWinAppBase::~CWinAppBase() {
     if (g_pApp == this) g_pApp = nullptr;
 }
 
-CWinAppBase* CWinAppBase::GetApp() { return g_pApp; }
+CWinAppBase* CWinAppBase::GetApp() {
+    return g_pApp;
+}
 
-CDialogBase* CWinAppBase::GetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
+CDialogBase* CWinAppBase::GetMainWnd() {
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}
 
 int CWinAppBase::Run() {
     CWinAppBase* app = GetApp();

@@ -17,10 +17,9 @@ void CloseDllSearchPath() {
     // SetDefaultDllDirectories is missing on a Windows 7 without KB2533623: looked up, not imported.
     using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
     const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    const auto setDefault =
-        kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(
-                     reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
-               : nullptr;
+    const auto setDefault = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(
+                                         reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                                   : nullptr;
     if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Takes the current folder out of the search order also where the call above is missing.
     SetDllDirectoryA("");
@@ -34,4 +33,6 @@ extern "C" int TessivalStartup() {
     return WinMainCRTStartup();
 }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return tessival::CWinAppBase::Run(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return tessival::CWinAppBase::Run();
+}

@@ -12,8 +12,8 @@ namespace tessival::test {
 
 std::ostream& operator<<(std::ostream& os, const CControl& c) {
     return os << "{id " << c.id << ", " << std::string(c.windowClass.begin(), c.windowClass.end()) << ", text of "
-              << c.text.size() << " chars, " << c.x << "," << c.y << "," << c.cx << "," << c.cy << ", style 0x" << std::hex
-              << c.style << std::dec << "}";
+              << c.text.size() << " chars, " << c.x << "," << c.y << "," << c.cx << "," << c.cy << ", style 0x"
+              << std::hex << c.style << std::dec << "}";
 }
 
 namespace {
@@ -21,7 +21,8 @@ namespace {
 std::u16string ClassOf(std::u16string raw) {
     if (raw == u"#128") return u"button";
     if (raw == u"#130") return u"static";
-    std::transform(raw.begin(), raw.end(), raw.begin(), [](char16_t c) { return c < 128 ? static_cast<char16_t>(std::tolower(c)) : c; });
+    std::transform(raw.begin(), raw.end(), raw.begin(),
+                   [](char16_t c) { return c < 128 ? static_cast<char16_t>(std::tolower(c)) : c; });
     return raw;
 }
 

@@ -32,11 +32,11 @@ int ExpectedDpi() {
 
 std::string ToAnsi(const std::u16string& text) {
     if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()),
+                                      static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(n, '\0');
-    WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
+                        out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -54,11 +54,14 @@ public:
         const std::string dll = WindowsPathOf(TESSIVAL_FONT_PROBE);
         HMODULE local = LoadLibraryA(dll.c_str());
         FARPROC function = local ? GetProcAddress(local, "ReadControlFont") : nullptr;
-        if (!m_pRemote || !function || !WriteProcessMemory(m_hProcess, m_pRemote, dll.c_str(), dll.size() + 1, nullptr)) return;
+        if (!m_pRemote || !function || !WriteProcessMemory(m_hProcess, m_pRemote, dll.c_str(), dll.size() + 1, nullptr))
+            return;
         // kernel32 lies at the same address in every process.
         FARPROC loadLibrary = GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA");
         DWORD remoteBase = 0;
-        if (!RunRemote(reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(loadLibrary)), &remoteBase) || !remoteBase) return;
+        if (!RunRemote(reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(loadLibrary)), &remoteBase) ||
+            !remoteBase)
+            return;
         m_pFunction = reinterpret_cast<LPTHREAD_START_ROUTINE>(
             remoteBase + (reinterpret_cast<const BYTE*>(function) - reinterpret_cast<const BYTE*>(local)));
     }
@@ -129,7 +132,8 @@ SIZE BaseUnits(const LOGFONTA& logFont) {
 // Checks every control of a shown dialog against its template: place and size in the dialog
 // units of the dialog's font, and its text (extra texts for the status line) within its client
 // area.
-void CheckDialog(const CFontProbe& probe, HWND dialog, const CDialog& templ, const std::vector<std::string>& statusTexts = {}) {
+void CheckDialog(const CFontProbe& probe, HWND dialog, const CDialog& templ,
+                 const std::vector<std::string>& statusTexts = {}) {
     const std::optional<LOGFONTA> readFont = probe.Read(dialog);
     ASSERT_TRUE(readFont) << "the dialog's font could not be read";
     const LOGFONTA dialogFont = *readFont;
@@ -141,8 +145,8 @@ void CheckDialog(const CFontProbe& probe, HWND dialog, const CDialog& templ, con
     GetClientRect(dialog, &client);
     EXPECT_NEAR(client.right, MulDiv(templ.cx, base.cx, 4), 1) << "dialog width";
     EXPECT_NEAR(client.bottom, MulDiv(templ.cy, base.cy, 8), 1) << "dialog height";
-    std::printf("dpi %d: %ldx%ld pixels, font %ld px, dialog units %ldx%ld\n", ExpectedDpi(), client.right, client.bottom,
-                dialogFont.lfHeight, base.cx, base.cy);
+    std::printf("dpi %d: %ldx%ld pixels, font %ld px, dialog units %ldx%ld\n", ExpectedDpi(), client.right,
+                client.bottom, dialogFont.lfHeight, base.cx, base.cy);
 
     HWND child = GetWindow(dialog, GW_CHILD);
     for (const CControl& c : templ.controls) {
@@ -154,12 +158,16 @@ void CheckDialog(const CFontProbe& probe, HWND dialog, const CDialog& templ, con
         // Push buttons draw their text inside a frame and a focus rectangle.
         const int margin = button ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
         UINT format = DT_NOCLIP | DT_EXPANDTABS;
-        if (button) format |= DT_CENTER | ((c.style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
-        else format |= DT_WORDBREAK | ((c.style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
+        if (button)
+            format |= DT_CENTER | ((c.style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
+        else
+            format |= DT_WORDBREAK | ((c.style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
 
         std::vector<std::string> texts;
-        if (c.id == IDC_STATUS_TEXT) texts = statusTexts;
-        else if (!icon && c.windowClass != u"msctls_progress32") texts = {WindowText(child)};
+        if (c.id == IDC_STATUS_TEXT)
+            texts = statusTexts;
+        else if (!icon && c.windowClass != u"msctls_progress32")
+            texts = {WindowText(child)};
         if (!texts.empty() && c.id != IDC_STATUS_TEXT) {
             EXPECT_EQ(texts[0], text) << "the control shows another text than the template's";
         }
@@ -188,8 +196,9 @@ void CheckDialog(const CFontProbe& probe, HWND dialog, const CDialog& templ, con
         for (const std::string& shown : texts) {
             SCOPED_TRACE(shown);
             const RECT laid = LayOut(*font, shown, format, width);
-            std::printf("  %-10s %4ldx%-4ld text %4ldx%-4ld in %4dx%d\n", std::string(c.windowClass.begin(), c.windowClass.end()).c_str(),
-                        rect.right - rect.left, rect.bottom - rect.top, laid.right, laid.bottom, width, height);
+            std::printf("  %-10s %4ldx%-4ld text %4ldx%-4ld in %4dx%d\n",
+                        std::string(c.windowClass.begin(), c.windowClass.end()).c_str(), rect.right - rect.left,
+                        rect.bottom - rect.top, laid.right, laid.bottom, width, height);
             EXPECT_LE(laid.right, width) << "text wider than its control";
             EXPECT_LE(laid.bottom, height) << "text taller than its control: it is cut off";
         }
@@ -210,7 +219,8 @@ protected:
         m_registry.Install(m_install.drawingFolder);
         m_strExe = m_install.programFolder + "\\Tessival.exe";
         ASSERT_TRUE(CopyFileA(WindowsPathOf(TESSIVAL_EXE).c_str(), m_strExe.c_str(), FALSE));
-        m_hResources = LoadLibraryExA(m_strExe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        m_hResources =
+            LoadLibraryExA(m_strExe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(m_hResources, nullptr);
     }
     void TearDown() override {
@@ -254,8 +264,9 @@ TEST_F(DpiTest, DialogsAreLaidOutAtTheSystemDpiWithNoTextCutOff) {
     EXPECT_EQ(buttonFont->lfHeight, -MulDiv(15, dpi, 72));
 
     // Every text the status line shows during and after a run must fit it.
-    const std::vector<std::string> statusTexts = {Text(IDS_BACKUP_RUNNING), Text(IDS_SWITCH_RUNNING), Text(IDS_SWITCH_DONE),
-                                                  Text(IDS_RESTORE_RUNNING), Text(IDS_RESTORE_DONE)};
+    const std::vector<std::string> statusTexts = {Text(IDS_BACKUP_RUNNING), Text(IDS_SWITCH_RUNNING),
+                                                  Text(IDS_SWITCH_DONE), Text(IDS_RESTORE_RUNNING),
+                                                  Text(IDS_RESTORE_DONE)};
     {
         SCOPED_TRACE("main dialog");
         CheckDialog(probe, run.Dialog(), Template(IDD_ICONSWITCH_DIALOG), statusTexts);

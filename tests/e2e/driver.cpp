@@ -63,8 +63,8 @@ std::string WindowText(HWND hWnd) {
     if (!SendMessageTimeoutA(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length)) return {};
     std::vector<char> buffer(length + 1);
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutA(hWnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                             SMTO_ABORTIFHUNG, 10000, &copied))
+    if (!SendMessageTimeoutA(hWnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG,
+                             10000, &copied))
         return {};
     return std::string(buffer.data(), copied);
 }
@@ -84,15 +84,16 @@ CUniqueHandle StartProgram(const std::string& exePath, const std::string& argume
 }
 
 // In the body: the process ID is a later member, set to 0 before the body runs.
-CProgramRun::CProgramRun(const std::string& exePath) { m_process = StartProgram(exePath, "", m_nProcessId); }
+CProgramRun::CProgramRun(const std::string& exePath) {
+    m_process = StartProgram(exePath, "", m_nProcessId);
+}
 
 std::unique_ptr<CProgramRun> CProgramRun::Attach(DWORD timeoutMs) {
     HWND dialog = nullptr;
     WaitUntil(
         [&] {
-            dialog = FindTopLevel(0, [](HWND hWnd) {
-                return GetWindow(hWnd, GW_OWNER) == nullptr && WindowText(hWnd) == kAppTitle;
-            });
+            dialog = FindTopLevel(
+                0, [](HWND hWnd) { return GetWindow(hWnd, GW_OWNER) == nullptr && WindowText(hWnd) == kAppTitle; });
             return dialog != nullptr;
         },
         timeoutMs);
@@ -142,7 +143,9 @@ bool CProgramRun::ClickAfterRun(int id, DWORD timeoutMs) const {
     return true;
 }
 
-std::string CProgramRun::StatusText() const { return WindowText(Control(IDC_STATUS_TEXT)); }
+std::string CProgramRun::StatusText() const {
+    return WindowText(Control(IDC_STATUS_TEXT));
+}
 
 std::optional<COwnedWindow> CProgramRun::WaitForOwned(const std::string& caption, DWORD timeoutMs) const {
     HWND found = nullptr;

@@ -183,7 +183,8 @@ TEST_F(ProgramTest, RestoreAfterASwitchPutsTheNewLookBackAndSaysSoTwice) {
     EXPECT_EQ(run->StatusText(), kText114);
     for (int size : {16, 24}) {
         const char* const ids[] = {"01001", "01002", "23456", "01004", "09001"};
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(Installed(size, ids[i]), "new " + std::to_string(i)) << size << " " << ids[i];
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(Installed(size, ids[i]), "new " + std::to_string(i)) << size << " " << ids[i];
     }
 }
 
@@ -241,7 +242,9 @@ TEST_F(ProgramTest, AMissingMapStopsBeforeAnyRun) {
 }
 
 // The map in UTF-8 bytes, as Excel's "CSV UTF-8" saves it.
-std::string Utf8WithBom(const std::string& sjis) { return "\xEF\xBB\xBF" + Utf8Of(sjis); }
+std::string Utf8WithBom(const std::string& sjis) {
+    return "\xEF\xBB\xBF" + Utf8Of(sjis);
+}
 
 TEST_F(ProgramTest, AMapSavedAsUtf8SwitchesAndLogsInShiftJis) {
     WriteBytes(m_install.programFolder + "\\IconIDMap.csv", Utf8WithBom(IconMapBytes(m_install.rows)));
@@ -362,7 +365,8 @@ TEST_F(ProgramTest, FiftyCyclesWithEveryClickSentTheMomentItsButtonIsEnabled) {
         ASSERT_TRUE(box) << "the click on " << button << " started no run";
         ASSERT_EQ(box->text, text);
         const double answered = NowMs();
-        PostMessageA(box->hWnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box->hWnd, answer)));
+        PostMessageA(box->hWnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box->hWnd, answer)));
         double gone = 0;
         ASSERT_TRUE(WaitUntil(
             [&] {
@@ -384,8 +388,8 @@ TEST_F(ProgramTest, FiftyCyclesWithEveryClickSentTheMomentItsButtonIsEnabled) {
     std::sort(boxGoneMs.begin(), boxGoneMs.end());
     std::printf("[cycles] %zu runs; after the last box was answered: the box gone after median %.1f ms, max %.1f ms; "
                 "both buttons back after median %.1f ms, max %.1f ms\n",
-                backAfterMs.size(), boxGoneMs[boxGoneMs.size() / 2], boxGoneMs.back(), backAfterMs[backAfterMs.size() / 2],
-                backAfterMs.back());
+                backAfterMs.size(), boxGoneMs[boxGoneMs.size() / 2], boxGoneMs.back(),
+                backAfterMs[backAfterMs.size() / 2], backAfterMs.back());
     EXPECT_EQ(Installed(16, "01001"), "new 0") << "the last run was a restore";
     EXPECT_EQ(CloseOnce(*run, WM_CLOSE), 0u);
 }

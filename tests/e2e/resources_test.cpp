@@ -17,7 +17,9 @@
 namespace tessival::test {
 namespace {
 
-std::string ExePath() { return WindowsPathOf(TESSIVAL_EXE); }
+std::string ExePath() {
+    return WindowsPathOf(TESSIVAL_EXE);
+}
 
 // A version as the project sets it (CMakeLists.txt), and as the resources spell it.
 struct CVersion {
@@ -49,7 +51,8 @@ std::string ResourceOf(HMODULE hModule, LPCSTR type, LPCSTR name) {
 class ExeResources : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_hModule = LoadLibraryExA(ExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        m_hModule =
+            LoadLibraryExA(ExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(m_hModule, nullptr) << GetLastError();
     }
     void TearDown() override {
@@ -135,11 +138,11 @@ TEST_F(ExeResources, IconIsOne32PixelImageWith256Colours) {
 }
 
 TEST_F(ExeResources, StringTableIsJapaneseAndLoadsAsShiftJis) {
-    for (UINT id : {IDS_ABOUTBOX, IDS_APP_TITLE, IDS_BACKUP_FAILED, IDS_SWITCH_FAILED, IDS_SWITCH_DONE,
-                    IDS_BACKUP_RUNNING, IDS_SWITCH_RUNNING, IDS_RESTORE_FAILED, IDS_RESTORE_RUNNING, IDS_RESTORE_DONE,
-                    IDS_MAP_READ_FAILED, IDS_SWITCH_DONE_ASK_TABLE, IDS_MAP_CANNOT_OPEN, IDS_MAP_EMPTY_LINE,
-                    IDS_MAP_FEW_FIELDS, IDS_MAP_PATH_IN_ID, IDS_MAP_DEVICE_ID, IDS_MAP_NOT_SHIFT_JIS,
-                    IDS_ORIGINALS_NOT_FOUND, IDS_USAGE}) {
+    for (UINT id : {IDS_ABOUTBOX,        IDS_APP_TITLE,         IDS_BACKUP_FAILED,       IDS_SWITCH_FAILED,
+                    IDS_SWITCH_DONE,     IDS_BACKUP_RUNNING,    IDS_SWITCH_RUNNING,      IDS_RESTORE_FAILED,
+                    IDS_RESTORE_RUNNING, IDS_RESTORE_DONE,      IDS_MAP_READ_FAILED,     IDS_SWITCH_DONE_ASK_TABLE,
+                    IDS_MAP_CANNOT_OPEN, IDS_MAP_EMPTY_LINE,    IDS_MAP_FEW_FIELDS,      IDS_MAP_PATH_IN_ID,
+                    IDS_MAP_DEVICE_ID,   IDS_MAP_NOT_SHIFT_JIS, IDS_ORIGINALS_NOT_FOUND, IDS_USAGE}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Resource(RT_STRING, MAKEINTRESOURCEA(id / 16 + 1)).empty()) << "no Japanese block";
         char text[512] = {};
@@ -161,7 +164,8 @@ TEST_F(ExeResources, VersionBlockNamesTheToolInJapanese) {
 
     UINT length = 0;
     WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    ASSERT_TRUE(
+        VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     ASSERT_GE(length, 4u);
     EXPECT_EQ(translation[0], 0x0411);
     EXPECT_EQ(translation[1], 1200);
@@ -170,8 +174,10 @@ TEST_F(ExeResources, VersionBlockNamesTheToolInJapanese) {
         const char* name;
         std::string value;
     } strings[] = {
-        {"FileDescription", "KELOⅡアイコン切り替え"}, {"ProductName", "KELOⅡアイコン切り替え"},
-        {"InternalName", "KELOⅡアイコン切り替え"},    {"OriginalFilename", "Tessival.EXE"},
+        {"FileDescription", "KELOⅡアイコン切り替え"},
+        {"ProductName", "KELOⅡアイコン切り替え"},
+        {"InternalName", "KELOⅡアイコン切り替え"},
+        {"OriginalFilename", "Tessival.EXE"},
     };
     for (const auto& entry : strings) {
         SCOPED_TRACE(entry.name);
@@ -206,9 +212,11 @@ CVersionSeen VersionSeenIn(const std::string& exe) {
             seen.productLS = fixed->dwProductVersionLS;
         }
         char* value = nullptr;
-        if (VerQueryValueA(block.data(), "\\StringFileInfo\\041104b0\\FileVersion", reinterpret_cast<void**>(&value), &length))
+        if (VerQueryValueA(block.data(), "\\StringFileInfo\\041104b0\\FileVersion", reinterpret_cast<void**>(&value),
+                           &length))
             seen.fileVersion = value;
-        if (VerQueryValueA(block.data(), "\\StringFileInfo\\041104b0\\ProductVersion", reinterpret_cast<void**>(&value), &length))
+        if (VerQueryValueA(block.data(), "\\StringFileInfo\\041104b0\\ProductVersion", reinterpret_cast<void**>(&value),
+                           &length))
             seen.productVersion = value;
     }
     HMODULE hModule = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -264,8 +272,7 @@ TEST_F(ExeResources, ManifestAsksForAdministratorAndCommonControls6) {
     const std::string manifest(static_cast<const char*>(LockResource(LoadResource(m_hModule, found))),
                                SizeofResource(m_hModule, found));
     for (const char* needle : {
-             "level=\"requireAdministrator\"",
-             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+             "level=\"requireAdministrator\"", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
              ">true</dpiAware>",
              "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // Windows 7
              "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // Windows 8
@@ -288,8 +295,8 @@ TEST_F(ExeResources, ManifestAsksForAdministratorAndCommonControls6) {
     ASSERT_TRUE(ActivateActCtx(actCtx, &cookie));
     ACTCTX_SECTION_KEYED_DATA redirect{};
     redirect.cbSize = sizeof redirect;
-    const BOOL redirected = FindActCtxSectionStringA(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
-                                                     "comctl32.dll", &redirect);
+    const BOOL redirected =
+        FindActCtxSectionStringA(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, "comctl32.dll", &redirect);
     HMODULE comctl = LoadLibraryA("comctl32.dll");
     char path[MAX_PATH] = {};
     GetModuleFileNameA(comctl, path, sizeof path);
@@ -297,7 +304,8 @@ TEST_F(ExeResources, ManifestAsksForAdministratorAndCommonControls6) {
     ReleaseActCtx(actCtx);
     EXPECT_TRUE(redirected);
     std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
     EXPECT_NE(lower.find("common-controls_6595b64144ccf1df_6.0."), std::string::npos) << path;
 }
 
@@ -311,15 +319,17 @@ TEST(ExeImports, OnlyDllsOfWindowsItself) {
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
     std::vector<std::string> dlls;
-    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); entry->Name; ++entry) {
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); entry->Name;
+         ++entry) {
         std::string name = reinterpret_cast<const char*>(base + entry->Name);
-        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(c)); });
         dlls.push_back(name);
     }
     FreeLibrary(image);
     ASSERT_FALSE(dlls.empty());
     // All known DLLs of Windows (comctl32 through the manifest), which no planted copy replaces.
-    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",  "comctl32.dll",
+    const std::vector<std::string> system = {"kernel32.dll", "user32.dll",  "gdi32.dll",    "comctl32.dll",
                                              "shell32.dll",  "shlwapi.dll", "advapi32.dll", "msvcrt.dll",
                                              "ole32.dll",    "oleaut32.dll"};
     for (const std::string& dll : dlls)
@@ -330,8 +340,8 @@ TEST(ExeHeader, AskForAddressRandomisationAndNoExecuteData) {
     HMODULE image = LoadLibraryExA(ExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(image, nullptr) << GetLastError();
     const auto* base = reinterpret_cast<const BYTE*>(image);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const WORD flags = nt->OptionalHeader.DllCharacteristics;
     const IMAGE_DATA_DIRECTORY relocations = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC];
     const WORD fileFlags = nt->FileHeader.Characteristics;
@@ -352,8 +362,8 @@ TEST(ExeHardening, OverrunningCopyEndsTheProgram) {
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process))
+        ASSERT_TRUE(
+            CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
             << GetLastError();
         CloseHandle(process.hThread);
         ASSERT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0) << "the probe did not end in 30 s";

@@ -34,7 +34,9 @@ std::optional<FILETIME> LastWrite(const std::string& path) {
     return data.ftLastWriteTime;
 }
 
-DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+DWORD Attributes(const std::string& path) {
+    return GetFileAttributesA(path.c_str());
+}
 
 enum class CHold {
     kNone,
@@ -67,22 +69,25 @@ const std::string kShort = "short";
 
 const CCase kCases[] = {
     {"longer source", kLong, kShort, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
-    {"shorter source leaves no tail", kShort, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
-    {"equal length", std::string(3000, 'E'), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
-    {"empty source", std::string(), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
+    {"shorter source leaves no tail", kShort, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting,
+     CopyEnd::kCopied},
+    {"equal length", std::string(3000, 'E'), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting,
+     CopyEnd::kCopied},
+    {"empty source", std::string(), kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting,
+     CopyEnd::kCopied},
     {"read-only target", kShort, kLong, FILE_ATTRIBUTE_READONLY, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
     {"hidden target", kLong, kShort, FILE_ATTRIBUTE_HIDDEN, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
     {"system target", kLong, kShort, FILE_ATTRIBUTE_SYSTEM, CHold::kNone, CopyTarget::kExisting, CopyEnd::kCopied},
-    {"held without write sharing", kLong, kShort, FILE_ATTRIBUTE_NORMAL, CHold::kNoWriteSharing,
-     CopyTarget::kExisting, CopyEnd::kFailed},
+    {"held without write sharing", kLong, kShort, FILE_ATTRIBUTE_NORMAL, CHold::kNoWriteSharing, CopyTarget::kExisting,
+     CopyEnd::kFailed},
     {"read-only and held", kLong, kShort, FILE_ATTRIBUTE_READONLY, CHold::kNoWriteSharing, CopyTarget::kExisting,
      CopyEnd::kFailed},
     {"held with write sharing", kShort, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kWriteSharing, CopyTarget::kExisting,
      CopyEnd::kCopied},
     {"source vanished", std::nullopt, kLong, FILE_ATTRIBUTE_NORMAL, CHold::kNone, CopyTarget::kExisting,
      CopyEnd::kSourceMissing},
-    {"source vanished, target to be created", std::nullopt, std::nullopt, 0, CHold::kNone,
-     CopyTarget::kExistingOrNew, CopyEnd::kFailed},
+    {"source vanished, target to be created", std::nullopt, std::nullopt, 0, CHold::kNone, CopyTarget::kExistingOrNew,
+     CopyEnd::kFailed},
     {"missing target is not created", kLong, std::nullopt, 0, CHold::kNone, CopyTarget::kExisting,
      CopyEnd::kTargetMissing},
     {"both missing: the source is named", std::nullopt, std::nullopt, 0, CHold::kNone, CopyTarget::kExisting,
@@ -101,8 +106,8 @@ CSetUp Prepare(const CTestFolder& root, const std::string& folder, const CCase& 
     CSetUp s{root / (folder + "\\from.bmp"), root / (folder + "\\to.bmp")};
     if (c.source) {
         WriteBytes(s.from, *c.source);
-        const CUniqueFile file(CreateFileA(s.from.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                           OPEN_EXISTING, 0, nullptr));
+        const CUniqueFile file(
+            CreateFileA(s.from.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         const FILETIME old = OldTime();
         EXPECT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &old)) << c.name;
     }

@@ -25,12 +25,12 @@ using test::ReadBytes;
 using test::WriteBytes;
 
 // "ファイルが存在しません" as CP932 bytes, spelt out so that a wrong source charset shows.
-const std::string kMissing =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
+const std::string kMissing = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
 
 // Holds a file open with no sharing, so that copying from or over it fails.
 CUniqueFile HoldOpen(const std::string& path) {
-    CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CUniqueFile file(
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_TRUE(file) << path;
     return file;
 }
@@ -310,8 +310,7 @@ TEST_F(MappedCopy, FailedCopyTicksIsReportedAndTheLoopGoesOn) {
 
     EXPECT_FALSE(m_work.CopyMapped(m_old16, m_inst16));
     EXPECT_EQ(m_progress.m_nTicks, 2u);
-    EXPECT_EQ(m_work.m_runLines,
-              std::vector<std::string>{m_old16 + "\\101.bmp -> " + m_inst16 + "\\01234.bmp"});
+    EXPECT_EQ(m_work.m_runLines, std::vector<std::string>{m_old16 + "\\101.bmp -> " + m_inst16 + "\\01234.bmp"});
     EXPECT_FALSE(m_work.m_records[0]->m_bMissing) << "a failed copy is not a missing bitmap";
     EXPECT_EQ(ReadBytes(m_inst16 + "\\23456.bmp"), MakeBmp(102));
 }

@@ -32,7 +32,7 @@ TEST(IconMap, SplitFields) {
         {"a,", ",", {"a", ""}},
         {",,,", ",", {"", "", "", ""}},
         {" \t\v\f x \r\n", ",", {"x"}},
-        {"\"1,2\",x", ",", {"\"1", "2\"", "x"}}, // no quoting
+        {"\"1,2\",x", ",", {"\"1", "2\"", "x"}},            // no quoting
         {"表,ソ ,\x81\x40", ",", {"表", "ソ", "\x81\x40"}}, // trail bytes 5C and 40 stay
         // The next search starts one byte past the delimiter's start; the rest is stripped.
         {"a::b", "::", {"a", "b"}},
@@ -52,8 +52,8 @@ TEST(IconMap, PadNewIdAddsOneZeroOnce) {
         const char* id;
         const char* padded;
     } cases[] = {
-        {"1234", "01234"}, {"123", "0123"}, {"", "0"}, {"12345", "12345"}, {"123456", "123456"},
-        {"ソ", "0ソ"}, // bytes, not characters
+        {"1234", "01234"},  {"123", "0123"},      {"", "0"},
+        {"12345", "12345"}, {"123456", "123456"}, {"ソ", "0ソ"}, // bytes, not characters
     };
     for (const auto& c : cases) EXPECT_EQ(PadNewId(c.id), c.padded) << c.id;
 }
@@ -77,9 +77,13 @@ TEST_F(MapFile, FileContentsToRecords) {
         bool ok;
         std::vector<Row> rows; // on failure: the rows before the refused one
     } cases[] = {
-        {"Japanese rows, CR LF", "旧,名,新,名\r\n101,円,1234,円弧\r\n102,線,23456,直線\r\n", true,
+        {"Japanese rows, CR LF",
+         "旧,名,新,名\r\n101,円,1234,円弧\r\n102,線,23456,直線\r\n",
+         true,
          {{"101", "円", "01234", "円弧"}, {"102", "線", "23456", "直線"}}},
-        {"bare LF", "h\n101,円,1234,円弧\n102,線,23456,直線\n", true,
+        {"bare LF",
+         "h\n101,円,1234,円弧\n102,線,23456,直線\n",
+         true,
          {{"101", "円", "01234", "円弧"}, {"102", "線", "23456", "直線"}}},
         {"last line without line end", "h\n1,a,2,b", true, {{"1", "a", "02", "b"}}},
         {"five fields", "h\n1,a,2,b,extra\n", true, {{"1", "a", "02", "b"}}},

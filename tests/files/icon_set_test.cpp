@@ -31,7 +31,8 @@ TEST(IconSetRegistry, InstallationValues) {
          },
          false, "5.0", ""},
         {"both present", [](CInstallRegistry& r) { r.Install("C:\\Prog\\Drawing"); }, true, "5.0", "C:\\Prog\\Drawing"},
-        {"Japanese Drawing folder", [](CInstallRegistry& r) { r.Install("C:\\機能\\図面"); }, true, "5.0", "C:\\機能\\図面"},
+        {"Japanese Drawing folder", [](CInstallRegistry& r) { r.Install("C:\\機能\\図面"); }, true, "5.0",
+         "C:\\機能\\図面"},
         {"REG_DWORD version",
          [](CInstallRegistry& r) {
              r.SetRaw("", "CurVer", REG_DWORD, std::string("6.1\0", 4));

@@ -45,8 +45,8 @@ protected:
         m_writer.m_pInstalledSet = &m_installed;
         m_writer.m_pBackupSet = &m_backup;
     }
-    void Add(const std::string& oldId, const std::string& oldName, const std::string& newId,
-             const std::string& newName, bool missing = false) {
+    void Add(const std::string& oldId, const std::string& oldName, const std::string& newId, const std::string& newName,
+             bool missing = false) {
         auto record = std::make_unique<CIconMapRecord>();
         record->m_strOldId = oldId;
         record->m_strOldName = oldName;
@@ -70,7 +70,7 @@ TEST_F(IconTable, WithoutRowsTheHeaderLineCarriesTheClose) {
 
 TEST_F(IconTable, RowsAreByteExact) {
     WriteBytes(m_table, std::string(5000, 'x')); // an older, longer table is truncated
-    Add("101", "円", "1234", "円弧"); // padded: 01234 in cells 1, 4 and 5
+    Add("101", "円", "1234", "円弧");            // padded: 01234 in cells 1, 4 and 5
     Add("102", "線", "23456", "直線", true);
     Add("103", "点", "34567", "点線");
     ASSERT_TRUE(m_writer.WriteTable());
@@ -181,7 +181,6 @@ TEST(IconTableShellChild, OpensTheTableNamedByTheParent) {
     EXPECT_TRUE(writer.OpenTable());
     // Alive while the recorder starts, so that it can name the program that started it.
     Sleep(3000);
-
 }
 
 TEST_F(IconTableShell, WithoutTheDesktopShellTheToolOpensItItself) {
@@ -196,9 +195,8 @@ TEST_F(IconTableShell, WithoutTheDesktopShellTheToolOpensItItself) {
     if (unixSelf.empty()) GTEST_SKIP() << "cuts the child off through Wine's DLL overrides";
     // Started from the Unix side: Wine reads the overrides from the Unix environment.
     const std::string script = "WINEDLLOVERRIDES=mscoree,mshtml,actxprxy= TESSIVAL_OPEN_TABLE=" +
-                               test::ShellQuote(test::Utf8Of(m_root / "IconTable.html")) +
-                               " wine " + test::ShellQuote(unixSelf) +
-                               " --gtest_filter=IconTableShellChild.* >/dev/null 2>&1";
+                               test::ShellQuote(test::Utf8Of(m_root / "IconTable.html")) + " wine " +
+                               test::ShellQuote(unixSelf) + " --gtest_filter=IconTableShellChild.* >/dev/null 2>&1";
     ASSERT_TRUE(test::RunUnixShell(script, 60000)) << "the child failed or did not end within 60 s";
     ExpectOpenedOnceBy(shell, "test_icon_table.exe");
 }

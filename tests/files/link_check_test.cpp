@@ -37,15 +37,25 @@ TEST(LinkCheck, FindsTheFirstLinkBelowTheFolderOnly) {
         std::string expected;
     } cases[] = {
         {"nothing is a link", {{"C:\\ツール\\機能表\\KELO2", kDir}}, folder + "KELO2\\v5.0_ICON16", ""},
-        {"the folder itself is not looked at", {{"C:\\ツール\\機能表", kLinkDir}, {"C:\\ツール", kLinkDir}},
-         folder + "KELO2\\v5.0_ICON16", ""},
-        {"KELO2 is a junction", {{"C:\\ツール\\機能表\\KELO2", kLinkDir}}, folder + "KELO2\\v5.0_ICON16",
+        {"the folder itself is not looked at",
+         {{"C:\\ツール\\機能表", kLinkDir}, {"C:\\ツール", kLinkDir}},
+         folder + "KELO2\\v5.0_ICON16",
+         ""},
+        {"KELO2 is a junction",
+         {{"C:\\ツール\\機能表\\KELO2", kLinkDir}},
+         folder + "KELO2\\v5.0_ICON16",
          folder + "KELO2"},
-        {"the backup folder is one", {{"C:\\ツール\\機能表\\KELO2", kDir}, {folder + "KELO2\\v5.0_ICON16", kLinkDir}},
-         folder + "KELO2\\v5.0_ICON16", folder + "KELO2\\v5.0_ICON16"},
-        {"a trailing separator is ignored", {{folder + "KELO2\\v5.0_ICON16", kLinkDir}},
-         folder + "KELO2\\v5.0_ICON16\\", folder + "KELO2\\v5.0_ICON16"},
-        {"the log is a symbolic link", {{folder + "Tessival.log", kLinkFile}}, folder + "Tessival.log",
+        {"the backup folder is one",
+         {{"C:\\ツール\\機能表\\KELO2", kDir}, {folder + "KELO2\\v5.0_ICON16", kLinkDir}},
+         folder + "KELO2\\v5.0_ICON16",
+         folder + "KELO2\\v5.0_ICON16"},
+        {"a trailing separator is ignored",
+         {{folder + "KELO2\\v5.0_ICON16", kLinkDir}},
+         folder + "KELO2\\v5.0_ICON16\\",
+         folder + "KELO2\\v5.0_ICON16"},
+        {"the log is a symbolic link",
+         {{folder + "Tessival.log", kLinkFile}},
+         folder + "Tessival.log",
          folder + "Tessival.log"},
         {"a folder ending in ソ", {{folder + "ソ", kLinkDir}}, folder + "ソ\\x", folder + "ソ"},
         {"a path outside the folder is refused whole", {}, "C:\\Temp\\IconTable.html", "C:\\Temp\\IconTable.html"},
@@ -73,10 +83,9 @@ TEST(LinkCheck, AUnixLinkToAFolderInThePrefixIsRefused) {
     if (unixProgram.empty()) GTEST_SKIP() << "makes its link from the Unix side of Wine";
     test::WriteBytes(outside / "f.txt", "x");
     const std::string unixOutside = test::UnixPathOf(outside.Path());
-    ASSERT_TRUE(test::RunUnixShell("ln -s " + test::ShellQuote(unixOutside) + " " +
-                                   test::ShellQuote(unixProgram + "/KELO2") + " && ln -s " +
-                                   test::ShellQuote(unixOutside + "/f.txt") + " " +
-                                   test::ShellQuote(unixProgram + "/Tessival.log")));
+    ASSERT_TRUE(test::RunUnixShell(
+        "ln -s " + test::ShellQuote(unixOutside) + " " + test::ShellQuote(unixProgram + "/KELO2") + " && ln -s " +
+        test::ShellQuote(unixOutside + "/f.txt") + " " + test::ShellQuote(unixProgram + "/Tessival.log")));
     const DWORD folderLink = GetFileAttributesA((program / "KELO2").c_str());
     const DWORD fileLink = GetFileAttributesA((program / "Tessival.log").c_str());
     EXPECT_FALSE(IsLinkFreeBelow(program.Dir(), program / "KELO2\\v5.0_ICON16"));

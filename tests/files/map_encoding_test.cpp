@@ -23,9 +23,13 @@ namespace {
 
 using test::CTestFolder;
 
-std::string Bytes(std::u8string_view utf8) { return std::string(utf8.begin(), utf8.end()); }
+std::string Bytes(std::u8string_view utf8) {
+    return std::string(utf8.begin(), utf8.end());
+}
 
-std::string Utf8Bom(std::u8string_view utf8) { return "\xEF\xBB\xBF" + Bytes(utf8); }
+std::string Utf8Bom(std::u8string_view utf8) {
+    return "\xEF\xBB\xBF" + Bytes(utf8);
+}
 
 std::string Utf16(std::u16string_view text, bool bigEndian) {
     std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -113,13 +117,13 @@ protected:
 // and UTF-16. Among the characters: trail byte 5C (表, ソ), half-width katakana, the ones whose
 // Unicode form in code page 932 differs from plain JIS (～ ∥ － ￢: FF5E 2225 FF0D FFE2), and
 // the NEC and IBM extensions (Ⅱ ① 髙).
-#define MAP_TEXT                                                                                              \
-    "旧ID,旧名称,新ID,新名称\r\n"                                                                               \
-    "101,円弧（3点）,1234,円弧～\r\n"                                                                           \
-    "102,表示ソ,23456,ﾊﾝｶｸ\r\n"                                                                                \
+#define MAP_TEXT                                                                                                       \
+    "旧ID,旧名称,新ID,新名称\r\n"                                                                              \
+    "101,円弧（3点）,1234,円弧～\r\n"                                                                          \
+    "102,表示ソ,23456,ﾊﾝｶｸ\r\n"                                                                             \
     "103,Ⅱ①∥－￢,3456,髙\r\n"                                                                                 \
-    "表,能,ソ,x\n"                                                                                              \
-    "\x1A"                                                                                                      \
+    "表,能,ソ,x\n"                                                                                                  \
+    "\x1A"                                                                                                             \
     "after the end,no row"
 
 TEST_F(EncodedMap, EveryEncodingLoadsTheRecordsOfTheShiftJisMap) {
@@ -179,7 +183,8 @@ TEST_F(EncodedMap, ACharacterShiftJisCannotHoldFailsItsLine) {
         EXPECT_EQ(result.m_nLine, c.line) << c.name;
         EXPECT_EQ(result.m_reason, c.reason) << c.name;
         EXPECT_EQ(rows.size(), c.rowsBefore) << c.name;
-        for (const Row& row : rows) EXPECT_EQ((row.oldId + row.oldName + row.newName).find('?'), std::string::npos) << c.name;
+        for (const Row& row : rows)
+            EXPECT_EQ((row.oldId + row.oldName + row.newName).find('?'), std::string::npos) << c.name;
     }
 }
 

@@ -21,8 +21,7 @@ TEST(AnsiText, LiteralsAreShiftJisBytes) {
 
 TEST(AnsiText, Cp932TableMatchesTheSystemForEveryByte) {
     ASSERT_EQ(GetACP(), 932u);
-    for (int b = 0; b < 256; ++b)
-        EXPECT_EQ(Cp932LeadBytes().IsLead(b), SystemLeadBytes().IsLead(b)) << "byte " << b;
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(Cp932LeadBytes().IsLead(b), SystemLeadBytes().IsLead(b)) << "byte " << b;
 }
 
 struct SeparatorCase {

@@ -45,8 +45,8 @@ TEST(SwitchFiles, BackupMapTableAndLogTogether) {
     const CIconSet& old = work.m_oldLookSet;
     const CIconSet& installed = work.m_installedSet;
     const CIconSet& backup = work.m_backupSet;
-    for (const std::string& folder : {old.m_strIcon16Folder, old.m_strIcon24Folder, installed.m_strIcon16Folder,
-                                      installed.m_strIcon24Folder})
+    for (const std::string& folder :
+         {old.m_strIcon16Folder, old.m_strIcon24Folder, installed.m_strIcon16Folder, installed.m_strIcon24Folder})
         test::MakeDirs(folder);
     WriteBytes(old.m_strIcon16Folder + "\\101.bmp", MakeBmp(116));
     WriteBytes(old.m_strIcon24Folder + "\\101.bmp", MakeBmp(124, 24));
@@ -88,8 +88,10 @@ TEST(SwitchFiles, BackupMapTableAndLogTogether) {
 
     work.WriteRunLog();
     EXPECT_EQ(ReadBytes(program / "Tessival.log"),
-              "\x90\xFC : " + old.m_strIcon16Folder + "\\102.bmp" + "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\r\n" +
-                  "\x90\xFC : " + old.m_strIcon24Folder + "\\102.bmp" + "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\r\n");
+              "\x90\xFC : " + old.m_strIcon16Folder + "\\102.bmp" +
+                  "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\r\n" +
+                  "\x90\xFC : " + old.m_strIcon24Folder + "\\102.bmp" +
+                  "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\r\n");
 }
 
 } // namespace

@@ -40,7 +40,8 @@ bool Iconv(const char* to, const char* from, std::string_view in, std::string& o
 std::u16string FromUtf16Le(std::string_view bytes) {
     std::u16string text;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8));
     return text;
 }
 
@@ -58,7 +59,9 @@ std::string ToUtf16Le(std::u16string_view text) {
 namespace tessival {
 // path_utils.cpp's one-argument overloads ask Windows for its table; natively the system's ANSI
 // code page is taken to be 932, which the Wine test of the native table confirms on Windows.
-const CLeadByteTable& SystemLeadBytes() { return Cp932LeadBytes(); }
+const CLeadByteTable& SystemLeadBytes() {
+    return Cp932LeadBytes();
+}
 
 // The system's conversions, modelled with iconv. MultiByteToWideChar without MB_ERR_INVALID_CHARS
 // turns an ill-formed sequence into U+FFFD.
@@ -104,13 +107,15 @@ using tessival::CLeadByteTable;
     std::abort();
 }
 
-#define CHECK(cond, detail) \
-    do {                    \
-        if (!(cond)) Fail(#cond, detail); \
+#define CHECK(cond, detail)                                                                                            \
+    do {                                                                                                               \
+        if (!(cond)) Fail(#cond, detail);                                                                              \
     } while (0)
 
 // Shift-JIS lead bytes from the code page's definition, written out apart from ansi_text.cpp.
-bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsSjisLead(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Start offsets of the characters of s: a lead byte takes the next byte with it, unless it is last.
 std::vector<std::size_t> CharStarts(std::string_view s, bool (*isLead)(unsigned char)) {
@@ -157,14 +162,15 @@ std::string Trim(std::string_view s) {
 bool IsDeviceName(std::string_view id) {
     std::string_view base = id.substr(0, std::min(id.size(), id.find('.')));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$",
-                                          "COM0", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-                                          "LPT0", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1", "COM2",
+                                          "COM3", "COM4", "COM5", "COM6", "COM7",   "COM8",    "COM9", "LPT0", "LPT1",
+                                          "LPT2", "LPT3", "LPT4", "LPT5", "LPT6",   "LPT7",    "LPT8", "LPT9"};
     for (const char* d : devices) {
         const std::string_view device(d);
         if (device.size() != base.size()) continue;
         bool same = true;
-        for (std::size_t i = 0; i < base.size() && same; ++i) same = std::toupper(static_cast<unsigned char>(base[i])) == device[i];
+        for (std::size_t i = 0; i < base.size() && same; ++i)
+            same = std::toupper(static_cast<unsigned char>(base[i])) == device[i];
         if (same) return true;
     }
     return false;
@@ -297,7 +303,8 @@ CParsed Parsed(bool ok, const tessival::CMapLoadResult& result, const tessival::
 CParsed ParseShiftJis(std::string_view sjis) {
     tessival::CRecordList records;
     tessival::CMapLoadResult result;
-    const bool ok = tessival::ParseIconMap(sjis, records, tessival::Cp932LeadBytes(), &result.m_nLine, &result.m_reason);
+    const bool ok =
+        tessival::ParseIconMap(sjis, records, tessival::Cp932LeadBytes(), &result.m_nLine, &result.m_reason);
     return Parsed(ok, ok ? tessival::CMapLoadResult() : result, records);
 }
 
@@ -319,10 +326,14 @@ void CheckEncodings(std::string_view bytes) {
     // Which encoding a file is taken in: BOMs first, then UTF-8 as iconv validates it.
     MapEncoding expected = tessival::MAP_ENCODING_BYTES;
     std::string ignored;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") expected = tessival::MAP_ENCODING_UTF8_BOM;
-    else if (bytes.substr(0, 2) == "\xFF\xFE") expected = tessival::MAP_ENCODING_UTF16LE;
-    else if (bytes.substr(0, 2) == "\xFE\xFF") expected = tessival::MAP_ENCODING_UTF16BE;
-    else if (HasHighByte(bytes) && Iconv("UTF-16LE", "UTF-8", bytes, ignored)) expected = tessival::MAP_ENCODING_UTF8;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        expected = tessival::MAP_ENCODING_UTF8_BOM;
+    else if (bytes.substr(0, 2) == "\xFF\xFE")
+        expected = tessival::MAP_ENCODING_UTF16LE;
+    else if (bytes.substr(0, 2) == "\xFE\xFF")
+        expected = tessival::MAP_ENCODING_UTF16BE;
+    else if (HasHighByte(bytes) && Iconv("UTF-16LE", "UTF-8", bytes, ignored))
+        expected = tessival::MAP_ENCODING_UTF8;
     CHECK(tessival::DetectMapEncoding(bytes) == expected, bytes);
     // A file read byte for byte is parsed exactly as the Shift-JIS parser parses it.
     if (expected == tessival::MAP_ENCODING_BYTES) CHECK(ParseFile(bytes) == ParseShiftJis(bytes), bytes);
@@ -357,8 +368,9 @@ void CheckEncodings(std::string_view bytes) {
 
     // A character 932 cannot hold, put in at a place the input picks: the load fails on its line,
     // unless a line before it fails first or Ctrl-Z ends the text before it.
-    static const std::u16string kUnheld[] = {u"\u00A5", u"\u301C", u"\u2212", u"\U0001F600", u"\U00020BB7",
-                                             std::u16string(1, static_cast<char16_t>(0xDC00))};
+    static const std::u16string kUnheld[] = {u"\u00A5",     u"\u301C",
+                                             u"\u2212",     u"\U0001F600",
+                                             u"\U00020BB7", std::u16string(1, static_cast<char16_t>(0xDC00))};
     std::size_t hash = 0;
     for (unsigned char c : bytes) hash = hash * 131 + c;
     const std::size_t at = hash % (text.size() + 1);

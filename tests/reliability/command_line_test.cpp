@@ -28,8 +28,8 @@ constexpr DWORD kRunLimitMs = 120000;
 struct CHolds {
     std::vector<CUniqueFile> files;
     void Hold(const std::string& path) {
-        files.emplace_back(
-            CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        files.emplace_back(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(files.back()) << "cannot hold " << path;
     }
 };
@@ -41,14 +41,14 @@ using CCheck = std::function<void(const CToolSetup&)>;
 struct CCase {
     const char* name;
     CSetupOptions options;
-    CArrange arrange;     // before either road starts the program
-    CHold hold;           // files held open while the run runs
-    const char* args;     // the command line after the program's name
+    CArrange arrange; // before either road starts the program
+    CHold hold;       // files held open while the run runs
+    const char* args; // the command line after the program's name
     DWORD exitCode;
-    const char* summary;  // the log's last line without its CR LF
-    CCheck check;         // the other files after the command-line run
-    int button;           // the dialog's road: the button to click, 0 when the dialog offers none
-    const char* box;      // and the box its run ends with
+    const char* summary; // the log's last line without its CR LF
+    CCheck check;        // the other files after the command-line run
+    int button;          // the dialog's road: the button to click, 0 when the dialog offers none
+    const char* box;     // and the box its run ends with
 };
 
 // Every plain file below folder, by path relative to it.
@@ -108,7 +108,8 @@ std::optional<std::string> WithoutSummary(const std::optional<std::string>& log)
 std::string LastLine(const std::optional<std::string>& log) {
     if (!log || log->size() < 2) return "(no log)";
     const std::size_t start = log->rfind("\r\n", log->size() - 3);
-    return log->substr(start == std::string::npos ? 0 : start + 2, log->size() - (start == std::string::npos ? 0 : start + 2) - 2);
+    return log->substr(start == std::string::npos ? 0 : start + 2,
+                       log->size() - (start == std::string::npos ? 0 : start + 2) - 2);
 }
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
@@ -129,7 +130,8 @@ void WriteBackupOfOriginals(CToolSetup& s) {
 
 void InstallOldLook(CToolSetup& s) {
     for (int i = 0; i < 2; ++i)
-        for (const auto& [name, bytes] : s.m_oldLook[i]) WriteBytes(s.InstalledFolder(i == 0 ? 16 : 24) + "\\" + name, bytes);
+        for (const auto& [name, bytes] : s.m_oldLook[i])
+            WriteBytes(s.InstalledFolder(i == 0 ? 16 : 24) + "\\" + name, bytes);
 }
 
 void AllSwitched(const CToolSetup& s) {
@@ -142,18 +144,24 @@ void BackupIsOriginals(const CToolSetup& s) {
     for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadFolder(s.BackupFolder(i == 0 ? 16 : 24)), s.m_originals[i]);
 }
 
-void NothingSwitched(const CToolSetup& s) { EXPECT_EQ(s.NotRestored(), std::vector<std::string>{}); }
+void NothingSwitched(const CToolSetup& s) {
+    EXPECT_EQ(s.NotRestored(), std::vector<std::string>{});
+}
 
 void NoBackup(const CToolSetup& s) {
     EXPECT_FALSE(s.BackupExists());
     EXPECT_EQ(GetFileAttributesA((s.BackupFolder(16) + ".partial").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-void HasTable(const CToolSetup& s, bool expected) { EXPECT_EQ(ReadBytes(s.Table()).has_value(), expected); }
+void HasTable(const CToolSetup& s, bool expected) {
+    EXPECT_EQ(ReadBytes(s.Table()).has_value(), expected);
+}
 
 const std::string kHeld = "02003.bmp";
 
-std::string Installed(const CToolSetup& s, int size, const std::string& name) { return s.InstalledFolder(size) + "\\" + name; }
+std::string Installed(const CToolSetup& s, int size, const std::string& name) {
+    return s.InstalledFolder(size) + "\\" + name;
+}
 
 std::vector<CCase> Cases() {
     CSetupOptions small; // 12 rows, 3 installed bitmaps no row names
@@ -161,74 +169,111 @@ std::vector<CCase> Cases() {
     withMissing.missingEvery = 4; // rows 3, 7 and 11 have no old look
     std::vector<CCase> cases;
 
-    cases.push_back({"all switched", small, {}, {}, "/switch", 0,
-                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 24件、見つからない 0件、失敗 0件、終了コード 0",
-                     [](const CToolSetup& s) {
-                         AllSwitched(s);
-                         BackupIsOriginals(s);
-                         HasTable(s, true);
-                     },
-                     IDC_SWITCH_BUTTON, kText119});
-    cases.push_back({"switched, some rows missing", withMissing, {}, {}, "-Switch", 0x01,
-                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 18件、見つからない 6件、失敗 0件、終了コード 1",
-                     [](const CToolSetup& s) {
-                         AllSwitched(s);
-                         BackupIsOriginals(s);
-                         EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), "ファイルが存在しません\r\n"), 6u);
-                         HasTable(s, true);
-                     },
-                     IDC_SWITCH_BUTTON, kText119});
-    cases.push_back({"installation not found (no registry values)", small,
-                     [](CToolSetup&) { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2"); }, {},
-                     "/SWITCH", 0x10 | 0x02 | 0x01,
-                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 19",
-                     [](const CToolSetup& s) {
-                         NothingSwitched(s);
-                         HasTable(s, true);
-                     },
-                     IDC_SWITCH_BUTTON, kText119});
+    cases.push_back(
+        {"all switched",
+         small,
+         {},
+         {},
+         "/switch",
+         0,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 24件、見つからない 0件、失敗 0件、終了コード 0",
+         [](const CToolSetup& s) {
+             AllSwitched(s);
+             BackupIsOriginals(s);
+             HasTable(s, true);
+         },
+         IDC_SWITCH_BUTTON,
+         kText119});
+    cases.push_back(
+        {"switched, some rows missing",
+         withMissing,
+         {},
+         {},
+         "-Switch",
+         0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 18件、見つからない 6件、失敗 0件、終了コード 1",
+         [](const CToolSetup& s) {
+             AllSwitched(s);
+             BackupIsOriginals(s);
+             EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), "ファイルが存在しません\r\n"), 6u);
+             HasTable(s, true);
+         },
+         IDC_SWITCH_BUTTON,
+         kText119});
+    cases.push_back(
+        {"installation not found (no registry values)",
+         small,
+         [](CToolSetup&) { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2"); },
+         {},
+         "/SWITCH",
+         0x10 | 0x02 | 0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 19",
+         [](const CToolSetup& s) {
+             NothingSwitched(s);
+             HasTable(s, true);
+         },
+         IDC_SWITCH_BUTTON,
+         kText119});
     // The dialog's box names the short row the case adds: the map's header and rows come before it.
     static const std::string kShortRow118 =
         std::string(kText118) + "\n14行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。";
-    cases.push_back({"map cannot be read (118)", small,
-                     [](CToolSetup& s) { WriteBytes(s.Map(), ReadBytes(s.Map()).value_or("") + "1000,a,2000\r\n"); }, {},
-                     "/switch", 0x20 | 0x02,
-                     "[/switch] KELOアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 34",
-                     [](const CToolSetup& s) {
-                         NothingSwitched(s);
-                         NoBackup(s);
-                         HasTable(s, false);
-                     },
-                     IDC_SWITCH_BUTTON, kShortRow118.c_str()});
-    cases.push_back({"backup fails (107)", small, {},
-                     [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 24, kHeld)); }, "/switch", 0x30 | 0x08 | 0x02,
-                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 1件、終了コード 58",
-                     [](const CToolSetup& s) {
-                         NothingSwitched(s);
-                         NoBackup(s);
-                         EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), Installed(s, 24, kHeld) + " -> "), 1u);
-                         HasTable(s, false);
-                     },
-                     IDC_SWITCH_BUTTON, kText107});
-    cases.push_back({"switch fails (108)", small, WriteBackupOfOriginals,
-                     [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 16, kHeld)); }, "/switch", 0x40 | 0x08,
-                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 23件、見つからない 0件、失敗 1件、終了コード 72",
-                     [](const CToolSetup& s) {
-                         EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second - 1);
-                         EXPECT_EQ(s.LostOriginals(), std::vector<std::string>{});
-                         EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), " -> " + Installed(s, 16, kHeld)), 1u);
-                         HasTable(s, false);
-                     },
-                     IDC_SWITCH_BUTTON, kText108});
-    cases.push_back({"originals not found (switched, no backup anywhere)", small, InstallOldLook, {}, "/switch",
-                     0x70 | 0x02,
-                     "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 0件、終了コード 114",
-                     [](const CToolSetup& s) {
-                         EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second) << "nothing touched";
-                         NoBackup(s);
-                         HasTable(s, false);
-                     },
-                     IDC_SWITCH_BUTTON, kText126});
+    cases.push_back(
+        {"map cannot be read (118)",
+         small,
+         [](CToolSetup& s) { WriteBytes(s.Map(), ReadBytes(s.Map()).value_or("") + "1000,a,2000\r\n"); },
+         {},
+         "/switch",
+         0x20 | 0x02,
+         "[/switch] KELOアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 34",
+         [](const CToolSetup& s) {
+             NothingSwitched(s);
+             NoBackup(s);
+             HasTable(s, false);
+         },
+         IDC_SWITCH_BUTTON,
+         kShortRow118.c_str()});
+    cases.push_back(
+        {"backup fails (107)",
+         small,
+         {},
+         [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 24, kHeld)); },
+         "/switch",
+         0x30 | 0x08 | 0x02,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 1件、終了コード 58",
+         [](const CToolSetup& s) {
+             NothingSwitched(s);
+             NoBackup(s);
+             EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), Installed(s, 24, kHeld) + " -> "), 1u);
+             HasTable(s, false);
+         },
+         IDC_SWITCH_BUTTON,
+         kText107});
+    cases.push_back(
+        {"switch fails (108)", small, WriteBackupOfOriginals,
+         [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 16, kHeld)); }, "/switch", 0x40 | 0x08,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 23件、見つからない 0件、失敗 1件、終了コード 72",
+         [](const CToolSetup& s) {
+             EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second - 1);
+             EXPECT_EQ(s.LostOriginals(), std::vector<std::string>{});
+             EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), " -> " + Installed(s, 16, kHeld)), 1u);
+             HasTable(s, false);
+         },
+         IDC_SWITCH_BUTTON, kText108});
+    cases.push_back(
+        {"originals not found (switched, no backup anywhere)",
+         small,
+         InstallOldLook,
+         {},
+         "/switch",
+         0x70 | 0x02,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 0件、終了コード 114",
+         [](const CToolSetup& s) {
+             EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second) << "nothing touched";
+             NoBackup(s);
+             HasTable(s, false);
+         },
+         IDC_SWITCH_BUTTON,
+         kText126});
     cases.push_back({"the log held open", small, [](CToolSetup& s) { WriteBytes(s.Log(), "older log\r\n"); },
                      [](CToolSetup& s, CHolds& h) { h.Hold(s.Log()); }, "/switch", 0x04, "older log",
                      [](const CToolSetup& s) {
@@ -236,36 +281,47 @@ std::vector<CCase> Cases() {
                          HasTable(s, true);
                      },
                      IDC_SWITCH_BUTTON, kText119});
-    cases.push_back({"all restored", small,
-                     [](CToolSetup& s) {
-                         WriteBackupOfOriginals(s);
-                         InstallOldLook(s);
-                     },
-                     {}, "/restore", 0,
-                     "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 30件、見つからない 0件、失敗 0件、終了コード 0",
-                     [](const CToolSetup& s) {
-                         EXPECT_EQ(s.NotRestored(), std::vector<std::string>{});
-                         HasTable(s, false);
-                     },
-                     IDC_RESTORE_BUTTON, kText114});
-    cases.push_back({"no backup to restore", small, InstallOldLook, {}, "-RESTORE", 0x50 | 0x02,
-                     "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 82",
-                     [](const CToolSetup& s) {
-                         EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second);
-                         NoBackup(s);
-                     },
-                     0, ""});
-    cases.push_back({"restore fails (112)", small,
-                     [](CToolSetup& s) {
-                         WriteBackupOfOriginals(s);
-                         InstallOldLook(s);
-                     },
-                     [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 24, kHeld)); }, "/restore", 0x60 | 0x08,
-                     "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 29件、見つからない 0件、失敗 1件、終了コード 104",
-                     [](const CToolSetup& s) {
-                         EXPECT_EQ(s.NotRestored(), std::vector<std::string>{"ICON24\\" + kHeld});
-                     },
-                     IDC_RESTORE_BUTTON, kText112});
+    cases.push_back(
+        {"all restored",
+         small,
+         [](CToolSetup& s) {
+             WriteBackupOfOriginals(s);
+             InstallOldLook(s);
+         },
+         {},
+         "/restore",
+         0,
+         "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 30件、見つからない 0件、失敗 0件、終了コード 0",
+         [](const CToolSetup& s) {
+             EXPECT_EQ(s.NotRestored(), std::vector<std::string>{});
+             HasTable(s, false);
+         },
+         IDC_RESTORE_BUTTON,
+         kText114});
+    cases.push_back(
+        {"no backup to restore",
+         small,
+         InstallOldLook,
+         {},
+         "-RESTORE",
+         0x50 | 0x02,
+         "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 82",
+         [](const CToolSetup& s) {
+             EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second);
+             NoBackup(s);
+         },
+         0,
+         ""});
+    cases.push_back(
+        {"restore fails (112)", small,
+         [](CToolSetup& s) {
+             WriteBackupOfOriginals(s);
+             InstallOldLook(s);
+         },
+         [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 24, kHeld)); }, "/restore", 0x60 | 0x08,
+         "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 29件、見つからない 0件、失敗 1件、終了コード 104",
+         [](const CToolSetup& s) { EXPECT_EQ(s.NotRestored(), std::vector<std::string>{"ICON24\\" + kHeld}); },
+         IDC_RESTORE_BUTTON, kText112});
     return cases;
 }
 
@@ -331,7 +387,8 @@ TEST(CommandLine, OptionsBoxForHelpAndForBadUsage) {
     struct {
         const char* args;
         DWORD exitCode;
-    } const cases[] = {{"/?", 0}, {"-?", 0}, {"/bogus", 0x80 | 0x02}, {"/switch /restore", 0x80 | 0x02}, {"switch", 0x80 | 0x02}};
+    } const cases[] = {
+        {"/?", 0}, {"-?", 0}, {"/bogus", 0x80 | 0x02}, {"/switch /restore", 0x80 | 0x02}, {"switch", 0x80 | 0x02}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         CToolSetup setup;

@@ -30,11 +30,11 @@ const char kText114[] = "KELOⅡアイコンに切り替えました。";
 // would stop the program before it starts, so they are reported, not planted. shcore.dll is
 // one of them since the program imports ole32: Wine's shlwapi imports it, and a planted copy
 // stopped the hardened program and the control alike before either ran (loader status 53).
-const std::set<std::string> kWineLoaderResolves = {"ucrtbase.dll", "uxtheme.dll", "version.dll", "win32u.dll",
-                                                   "zlib1.dll",    "shcore.dll"};
+const std::set<std::string> kWineLoaderResolves = {"ucrtbase.dll", "uxtheme.dll", "version.dll",
+                                                   "win32u.dll",   "zlib1.dll",   "shcore.dll"};
 // Loaded on demand by the shell, common controls, COM and the C runtime on Windows.
-const char* const kLazyNames[] = {"msimg32.dll", "dwmapi.dll",   "propsys.dll", "cryptbase.dll", "profapi.dll",
-                                  "imm32.dll",   "oleacc.dll",   "winmm.dll",   "textshaping.dll", "sspicli.dll",
+const char* const kLazyNames[] = {"msimg32.dll",  "dwmapi.dll", "propsys.dll",  "cryptbase.dll",     "profapi.dll",
+                                  "imm32.dll",    "oleacc.dll", "winmm.dll",    "textshaping.dll",   "sspicli.dll",
                                   "comdlg32.dll", "rpcrt4.dll", "actxprxy.dll", "windowscodecs.dll", "shcore.dll"};
 
 std::string Lower(std::string s) {
@@ -83,8 +83,10 @@ std::vector<std::string> FullRun(const CToolSetup& setup) {
     EXPECT_EQ(shell.WaitForReceived(1).size(), 1u) << "the table did not open";
     EXPECT_TRUE(WaitUntil([&] { return run.IsEnabled(IDC_RESTORE_BUTTON); })) << "the switch did not end";
     PostMessageA(run.Dialog(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
-    if (auto about = run.WaitForOwned(kAboutTitle)) EXPECT_TRUE(run.Answer(*about, IDOK));
-    else ADD_FAILURE() << "no About box";
+    if (auto about = run.WaitForOwned(kAboutTitle))
+        EXPECT_TRUE(run.Answer(*about, IDOK));
+    else
+        ADD_FAILURE() << "no About box";
     run.ClickAfterRun(IDC_RESTORE_BUTTON);
     auto done = run.WaitForOwned(kAppTitle);
     EXPECT_TRUE(done && done->text == kText114) << "no box after the restore";
@@ -102,7 +104,8 @@ std::vector<std::string> FromProgramFolder(const std::vector<std::string>& modul
     const std::string folder = Lower(setup.m_strProgramFolder + "\\");
     for (const std::string& path : modules) {
         const std::string lower = Lower(path);
-        if (lower.rfind(folder, 0) == 0 && BaseName(lower) != BaseName(setup.m_strExe)) found.push_back(BaseName(lower));
+        if (lower.rfind(folder, 0) == 0 && BaseName(lower) != BaseName(setup.m_strExe))
+            found.push_back(BaseName(lower));
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -183,9 +186,13 @@ void ExpectNoPlantedCopyLoaded(const char* exe, bool hardened) {
         GTEST_SKIP() << "the control build ran no planted copy here, so the run above is not shown able to fail";
 }
 
-TEST(DllPlanting, TheProgramLoadsNoPlantedCopy) { ExpectNoPlantedCopyLoaded(TESSIVAL_EXE, true); }
+TEST(DllPlanting, TheProgramLoadsNoPlantedCopy) {
+    ExpectNoPlantedCopyLoaded(TESSIVAL_EXE, true);
+}
 
-TEST(DllPlanting, AControlBuildWithoutTheClosedSearchPathRunsPlantedCopies) { ExpectNoPlantedCopyLoaded(TESSIVAL_CONTROL_EXE, false); }
+TEST(DllPlanting, AControlBuildWithoutTheClosedSearchPathRunsPlantedCopies) {
+    ExpectNoPlantedCopyLoaded(TESSIVAL_CONTROL_EXE, false);
+}
 
 } // namespace
 } // namespace tessival::test

@@ -56,7 +56,9 @@ struct CCase {
 
 // ---- what the files must show ----
 
-std::string LogText(const CToolSetup& s) { return ReadBytes(s.Log()).value_or(""); }
+std::string LogText(const CToolSetup& s) {
+    return ReadBytes(s.Log()).value_or("");
+}
 
 void AllSwitched(const CToolSetup& s) {
     const auto [switched, total] = s.SwitchedCount();
@@ -64,7 +66,9 @@ void AllSwitched(const CToolSetup& s) {
     EXPECT_EQ(s.LostOriginals(), std::vector<std::string>{});
 }
 
-void NothingSwitched(const CToolSetup& s) { EXPECT_EQ(s.NotRestored(), std::vector<std::string>{}); }
+void NothingSwitched(const CToolSetup& s) {
+    EXPECT_EQ(s.NotRestored(), std::vector<std::string>{});
+}
 
 void AllRestored(const CToolSetup& s) {
     EXPECT_EQ(s.NotRestored(), std::vector<std::string>{});
@@ -89,7 +93,9 @@ std::string Installed(const CToolSetup& s, int size, const std::string& name) {
 
 // A map of the setup's rows with lines changed or added, written over IconIDMap.csv.
 // Box 118 for a map whose added row (line 14, after the header and 12 rows) is refused.
-std::string Refused14(const char* reason) { return std::string(kText118) + "\n14行目" + reason; }
+std::string Refused14(const char* reason) {
+    return std::string(kText118) + "\n14行目" + reason;
+}
 const char kFewFields[] = "の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。";
 const char kPathInId[] = "のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。";
 const char kDeviceId[] = "のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。";
@@ -122,7 +128,8 @@ std::vector<CCase> Cases() {
     std::vector<CCase> cases;
     CSetupOptions small;
 
-    cases.push_back({"program folder not writable, so KELO2 cannot be made", small,
+    cases.push_back({"program folder not writable, so KELO2 cannot be made",
+                     small,
                      [](CToolSetup& s, CHolds&) {
                          ASSERT_TRUE(RunUnixShell("chmod a-w " + ShellQuote(UnixPathOf(s.m_strProgramFolder))));
                          ASSERT_FALSE(CreateDirectoryA((s.m_strProgramFolder + "\\probe").c_str(), nullptr))
@@ -132,13 +139,15 @@ std::vector<CCase> Cases() {
                        [](const CToolSetup& s) {
                            NothingSwitched(s);
                            NoBackup(s);
-                           EXPECT_EQ(GetFileAttributesA((s.m_strProgramFolder + "\\KELO2").c_str()), INVALID_FILE_ATTRIBUTES);
+                           EXPECT_EQ(GetFileAttributesA((s.m_strProgramFolder + "\\KELO2").c_str()),
+                                     INVALID_FILE_ATTRIBUTES);
                            EXPECT_FALSE(ReadBytes(s.Log())) << "no log can be written either";
                        }}},
                      [](CToolSetup& s) { RunUnixShell("chmod u+w " + ShellQuote(UnixPathOf(s.m_strProgramFolder))); }});
 
     // Wine 8 makes no junction, but shows a Unix symbolic link to a folder as a reparse point.
-    cases.push_back({"KELO2 a link to a folder outside the program folder", small,
+    cases.push_back({"KELO2 a link to a folder outside the program folder",
+                     small,
                      [](CToolSetup& s, CHolds&) {
                          const std::string outside = s.m_strProgramFolder + ".outside";
                          ASSERT_TRUE(CreateDirectoryA(outside.c_str(), nullptr));
@@ -169,37 +178,43 @@ std::vector<CCase> Cases() {
                          RemoveTree(s.m_strProgramFolder + ".outside");
                      }});
 
-    cases.push_back({"installed folders missing at the first switch, back at the next", small,
-                     [](CToolSetup& s, CHolds&) {
-                         ASSERT_TRUE(MoveFileA(s.m_strDrawingFolder.c_str(), (s.m_strDrawingFolder + ".offline").c_str()));
-                     },
-                     {{kSwitch, kText119, kText109, true,
-                       [](const CToolSetup& s) {
-                           // Two empty backup folders count as a backup; every row is missing.
-                           EXPECT_TRUE(s.BackupExists());
-                           EXPECT_EQ(ListFiles(s.BackupFolder(16)), std::vector<std::string>{});
-                           EXPECT_EQ(CountOf(LogText(s), "ファイルが存在しません\r\n"), 24u);
-                       }},
-                      {kSwitch, kText119, kText109, true, AllSwitched,
-                       [](CToolSetup& s, CHolds&) {
-                           ASSERT_TRUE(MoveFileA((s.m_strDrawingFolder + ".offline").c_str(), s.m_strDrawingFolder.c_str()));
-                       }},
-                      {kRestore, kText114, kText114, true, AllRestored}}});
+    cases.push_back(
+        {"installed folders missing at the first switch, back at the next",
+         small,
+         [](CToolSetup& s, CHolds&) {
+             ASSERT_TRUE(MoveFileA(s.m_strDrawingFolder.c_str(), (s.m_strDrawingFolder + ".offline").c_str()));
+         },
+         {{kSwitch, kText119, kText109, true,
+           [](const CToolSetup& s) {
+               // Two empty backup folders count as a backup; every row is missing.
+               EXPECT_TRUE(s.BackupExists());
+               EXPECT_EQ(ListFiles(s.BackupFolder(16)), std::vector<std::string>{});
+               EXPECT_EQ(CountOf(LogText(s), "ファイルが存在しません\r\n"), 24u);
+           }},
+          {kSwitch, kText119, kText109, true, AllSwitched,
+           [](CToolSetup& s, CHolds&) {
+               ASSERT_TRUE(MoveFileA((s.m_strDrawingFolder + ".offline").c_str(), s.m_strDrawingFolder.c_str()));
+           }},
+          {kRestore, kText114, kText114, true, AllRestored}}});
 
-    cases.push_back({"read-only, hidden and system installed bitmaps", small,
-                     [](CToolSetup& s, CHolds&) {
-                         const DWORD attributes[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
-                                                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
-                         for (int size : {16, 24})
-                             for (int i = 0; i < 4; ++i)
-                                 ASSERT_TRUE(SetFileAttributesA(Installed(s, size, "0200" + std::to_string(i) + ".bmp").c_str(),
-                                                                attributes[i]));
-                     },
-                     {{kSwitch, kText119, kText109, true, AllSwitched},
-                      {kRestore, kText114, kText114, true, AllRestored},
-                      {kSwitch, kText119, kText109, true, AllSwitched}}});
+    cases.push_back(
+        {"read-only, hidden and system installed bitmaps",
+         small,
+         [](CToolSetup& s, CHolds&) {
+             const DWORD attributes[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
+                                         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
+             for (int size : {16, 24})
+                 for (int i = 0; i < 4; ++i)
+                     ASSERT_TRUE(SetFileAttributesA(Installed(s, size, "0200" + std::to_string(i) + ".bmp").c_str(),
+                                                    attributes[i]));
+         },
+         {{kSwitch, kText119, kText109, true, AllSwitched},
+          {kRestore, kText114, kText114, true, AllRestored},
+          {kSwitch, kText119, kText109, true, AllSwitched}}});
 
-    cases.push_back({"an installed bitmap held open during the backup", small, {},
+    cases.push_back({"an installed bitmap held open during the backup",
+                     small,
+                     {},
                      {{kSwitch, kText107, "", false,
                        [](const CToolSetup& s) {
                            NothingSwitched(s);
@@ -210,7 +225,9 @@ std::vector<CCase> Cases() {
                       {kSwitch, kText119, kText109, true, AllSwitched},
                       {kRestore, kText114, kText114, true, AllRestored}}});
 
-    cases.push_back({"an installed bitmap held open during the switch", small, {},
+    cases.push_back({"an installed bitmap held open during the switch",
+                     small,
+                     {},
                      {{kSwitch, kText119, kText109, true, AllSwitched},
                       {kRestore, kText114, kText114, true, AllRestored},
                       {kSwitch, kText108, "", true,
@@ -224,7 +241,9 @@ std::vector<CCase> Cases() {
                        [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 16, kHeld)); }},
                       {kRestore, kText114, kText114, true, AllRestored}}});
 
-    cases.push_back({"an installed bitmap held open during the restore", small, {},
+    cases.push_back({"an installed bitmap held open during the restore",
+                     small,
+                     {},
                      {{kSwitch, kText119, kText109, true, AllSwitched},
                       {kRestore, kText112, "", true,
                        [](const CToolSetup& s) {
@@ -236,7 +255,8 @@ std::vector<CCase> Cases() {
 
     CSetupOptions withMissing;
     withMissing.missingEvery = 4;
-    cases.push_back({"the log and the table held open", withMissing,
+    cases.push_back({"the log and the table held open",
+                     withMissing,
                      [](CToolSetup& s, CHolds&) {
                          WriteBytes(s.Log(), "older log");
                          WriteBytes(s.Table(), "older table");
@@ -253,13 +273,15 @@ std::vector<CCase> Cases() {
                        }}}});
 
     // ---- registry values ----
-    cases.push_back({"CurVer of 256 bytes", small,
+    cases.push_back({"CurVer of 256 bytes",
+                     small,
                      Registry([](CInstallRegistry& r, const CToolSetup& s) {
                          r.SetCurVer(std::string(256, '5'));
                          r.SetDrawing(s.m_strVersion, s.m_strDrawingFolder);
                      }),
                      {{kSwitch, kText119, kText109, true, NothingFoundNothingTouched(12)}}});
-    cases.push_back({"Drawing value of 300 bytes whose first NUL ends the real folder", small,
+    cases.push_back({"Drawing value of 300 bytes whose first NUL ends the real folder",
+                     small,
                      Registry([](CInstallRegistry& r, const CToolSetup& s) {
                          // Too long for the 256-byte buffer: taken as unreadable, never as its first bytes.
                          r.SetCurVer(s.m_strVersion);
@@ -268,53 +290,63 @@ std::vector<CCase> Cases() {
                          r.SetRaw(s.m_strVersion + "\\Drawing", nullptr, REG_SZ, value);
                      }),
                      {{kSwitch, kText119, kText109, true, NothingFoundNothingTouched(12)}}});
-    cases.push_back({"CurVer as REG_DWORD whose bytes spell 5.0", small,
+    cases.push_back({"CurVer as REG_DWORD whose bytes spell 5.0",
+                     small,
                      Registry([](CInstallRegistry& r, const CToolSetup& s) {
                          r.SetRaw("", "CurVer", REG_DWORD, std::string("5.0\0", 4));
                          r.SetDrawing(s.m_strVersion, s.m_strDrawingFolder);
                      }),
                      {{kSwitch, kText119, kText109, true, AllSwitched}}});
-    cases.push_back({"Drawing as REG_DWORD", small,
+    cases.push_back({"Drawing as REG_DWORD",
+                     small,
                      Registry([](CInstallRegistry& r, const CToolSetup& s) {
                          r.SetCurVer(s.m_strVersion);
                          r.SetRaw(s.m_strVersion + "\\Drawing", nullptr, REG_DWORD, std::string("\x01\0\0\0", 4));
                      }),
                      {{kSwitch, kText119, kText109, true, NothingFoundNothingTouched(12)}}});
-    cases.push_back({"Drawing as REG_BINARY without a NUL", small,
+    cases.push_back({"Drawing as REG_BINARY without a NUL",
+                     small,
                      Registry([](CInstallRegistry& r, const CToolSetup& s) {
                          r.SetCurVer(s.m_strVersion);
                          r.SetRaw(s.m_strVersion + "\\Drawing", nullptr, REG_BINARY, s.m_strDrawingFolder);
                      }),
                      {{kSwitch, kText119, kText109, true, AllSwitched}}});
-    cases.push_back({"Drawing as REG_EXPAND_SZ (taken as written, not expanded)", small,
+    cases.push_back({"Drawing as REG_EXPAND_SZ (taken as written, not expanded)",
+                     small,
                      Registry([](CInstallRegistry& r, const CToolSetup& s) {
                          SetEnvironmentVariableA("TSV_DRAWING", s.m_strDrawingFolder.c_str());
                          r.SetCurVer(s.m_strVersion);
-                         r.SetRaw(s.m_strVersion + "\\Drawing", nullptr, REG_EXPAND_SZ, std::string("%TSV_DRAWING%") + '\0');
+                         r.SetRaw(s.m_strVersion + "\\Drawing", nullptr, REG_EXPAND_SZ,
+                                  std::string("%TSV_DRAWING%") + '\0');
                      }),
                      {{kSwitch, kText119, kText109, true, NothingFoundNothingTouched(12)}}});
 
     // ---- paths ----
-    cases.push_back({"Drawing folder given as a drive root", small,
-                     [](CToolSetup& s, CHolds&) {
-                         // Drive T: of the prefix, made a link to the Drawing folder as Wine keeps drives.
-                         const std::string devices = UnixPathOf("C:\\") + "/../dosdevices/t:";
-                         ASSERT_TRUE(RunUnixShell("ln -sfn " + ShellQuote(UnixPathOf(s.m_strDrawingFolder)) + " " +
-                                                  ShellQuote(devices)));
-                         ASSERT_NE(GetFileAttributesA("T:\\ICON16"), INVALID_FILE_ATTRIBUTES) << "no drive T:";
-                         s.Registry().Install("T:\\", s.m_strVersion);
-                     },
-                     {{kSwitch, kText119, kText109, true, AllSwitched},
-                      {kRestore, kText114, kText114, true, AllRestored}},
-                     [](CToolSetup&) { RunUnixShell("rm -f " + ShellQuote(UnixPathOf("C:\\") + "/../dosdevices/t:")); }});
+    cases.push_back(
+        {"Drawing folder given as a drive root",
+         small,
+         [](CToolSetup& s, CHolds&) {
+             // Drive T: of the prefix, made a link to the Drawing folder as Wine keeps drives.
+             const std::string devices = UnixPathOf("C:\\") + "/../dosdevices/t:";
+             ASSERT_TRUE(
+                 RunUnixShell("ln -sfn " + ShellQuote(UnixPathOf(s.m_strDrawingFolder)) + " " + ShellQuote(devices)));
+             ASSERT_NE(GetFileAttributesA("T:\\ICON16"), INVALID_FILE_ATTRIBUTES) << "no drive T:";
+             s.Registry().Install("T:\\", s.m_strVersion);
+         },
+         {{kSwitch, kText119, kText109, true, AllSwitched}, {kRestore, kText114, kText114, true, AllRestored}},
+         [](CToolSetup&) { RunUnixShell("rm -f " + ShellQuote(UnixPathOf("C:\\") + "/../dosdevices/t:")); }});
     CSetupOptions trail5c;
     trail5c.drawingFolderName = "Morvane\\図面表";
-    cases.push_back({"Drawing folder named with a trail byte 5C at its end", trail5c, {},
-                     {{kSwitch, kText119, kText109, true, AllSwitched},
-                      {kRestore, kText114, kText114, true, AllRestored}}});
+    cases.push_back(
+        {"Drawing folder named with a trail byte 5C at its end",
+         trail5c,
+         {},
+         {{kSwitch, kText119, kText109, true, AllSwitched}, {kRestore, kText114, kText114, true, AllRestored}}});
     CSetupOptions japaneseProgram;
     japaneseProgram.programFolderName = "ツール\\機能表\\ソ";
-    cases.push_back({"program folder path of Japanese names ending in 5C", japaneseProgram, {},
+    cases.push_back({"program folder path of Japanese names ending in 5C",
+                     japaneseProgram,
+                     {},
                      {{kSwitch, kText119, kText109, true,
                        [](const CToolSetup& s) {
                            AllSwitched(s);
@@ -324,62 +356,73 @@ std::vector<CCase> Cases() {
                       {kRestore, kText114, kText114, true, AllRestored}}});
 
     // ---- maps ----
-    cases.push_back({"map with a row of 1 MB", small,
+    cases.push_back({"map with a row of 1 MB",
+                     small,
                      [](CToolSetup& s, CHolds&) { WriteMap(s, "1000," + std::string(1 << 20, 'N') + ",2000,x\r\n"); },
-                     {{kSwitch, kText119, kText109, true,
-                       [](const CToolSetup& s) {
+                     {{kSwitch, kText119, kText109, true, [](const CToolSetup& s) {
                            AllSwitched(s);
-                           EXPECT_NE(ReadBytes(s.Table()).value_or("").find(std::string(1 << 20, 'N')), std::string::npos);
+                           EXPECT_NE(ReadBytes(s.Table()).value_or("").find(std::string(1 << 20, 'N')),
+                                     std::string::npos);
                        }}}});
-    cases.push_back({"map with a line of 1 MB and no comma", small,
+    cases.push_back({"map with a line of 1 MB and no comma",
+                     small,
                      [](CToolSetup& s, CHolds&) { WriteMap(s, std::string(1 << 20, 'N') + "\r\n"); },
-                     {{kSwitch, Refused14(kFewFields), "", false, [](const CToolSetup& s) { NothingSwitched(s); NoBackup(s); }}}});
-    cases.push_back({"map with NUL bytes in names", small,
-                     [](CToolSetup& s, CHolds&) { WriteMap(s, std::string("1001,a\0b,2001,c\0d\r\n", 19)); },
-                     {{kSwitch, kText119, kText109, true,
-                       [](const CToolSetup& s) {
-                           AllSwitched(s);
-                           EXPECT_NE(ReadBytes(s.Table()).value_or("").find(std::string("<TD>a\0b</TD>", 12)), std::string::npos);
+                     {{kSwitch, Refused14(kFewFields), "", false, [](const CToolSetup& s) {
+                           NothingSwitched(s);
+                           NoBackup(s);
                        }}}});
-    cases.push_back({"map with a NUL byte in an ID", small,
+    cases.push_back({"map with NUL bytes in names",
+                     small,
+                     [](CToolSetup& s, CHolds&) { WriteMap(s, std::string("1001,a\0b,2001,c\0d\r\n", 19)); },
+                     {{kSwitch, kText119, kText109, true, [](const CToolSetup& s) {
+                           AllSwitched(s);
+                           EXPECT_NE(ReadBytes(s.Table()).value_or("").find(std::string("<TD>a\0b</TD>", 12)),
+                                     std::string::npos);
+                       }}}});
+    cases.push_back({"map with a NUL byte in an ID",
+                     small,
                      [](CToolSetup& s, CHolds&) { WriteMap(s, std::string("1001,a,2001\0.bmp,c\r\n", 20)); },
-                     {{kSwitch, Refused14(kPathInId), "", false, [](const CToolSetup& s) { NothingSwitched(s); NoBackup(s); }}}});
-    cases.push_back({"map with CR-only line ends (one header line, no rows)", small,
+                     {{kSwitch, Refused14(kPathInId), "", false, [](const CToolSetup& s) {
+                           NothingSwitched(s);
+                           NoBackup(s);
+                       }}}});
+    cases.push_back({"map with CR-only line ends (one header line, no rows)",
+                     small,
                      [](CToolSetup& s, CHolds&) {
                          std::string map = ReadBytes(s.Map()).value_or("");
                          for (std::size_t at; (at = map.find("\r\n")) != std::string::npos;) map.erase(at + 1, 1);
                          WriteBytes(s.Map(), map);
                      },
-                     {{kSwitch, kText119, kText109, true,
-                       [](const CToolSetup& s) {
+                     {{kSwitch, kText119, kText109, true, [](const CToolSetup& s) {
                            NothingSwitched(s);
                            EXPECT_TRUE(s.BackupExists());
                            EXPECT_FALSE(ReadBytes(s.Log())) << "no row, no run line";
                        }}}});
-    cases.push_back({"map with a dangling lead byte at the end of a name and of an ID", small,
+    cases.push_back({"map with a dangling lead byte at the end of a name and of an ID",
+                     small,
                      [](CToolSetup& s, CHolds&) {
                          std::string map = ReadBytes(s.Map()).value_or("");
                          map.insert(map.find("\r\n", map.find("\r\n1000,") + 2), "\x81"); // row 0's new name
-                         map.insert(map.find("\r\n1001,") + 6, "\x81");                  // row 1's old ID
+                         map.insert(map.find("\r\n1001,") + 6, "\x81");                   // row 1's old ID
                          WriteBytes(s.Map(), map);
                      },
-                     {{kSwitch, kText119, kText109, true,
-                       [](const CToolSetup& s) {
+                     {{kSwitch, kText119, kText109, true, [](const CToolSetup& s) {
                            const auto [switched, total] = s.SwitchedCount();
                            EXPECT_EQ(switched, total - 2) << "row 1 is missing in both sizes";
                            EXPECT_EQ(ReadBytes(Installed(s, 16, "02001.bmp")), s.m_originals[0].at("02001.bmp"));
                            EXPECT_EQ(CountOf(LogText(s), "1001\x81.bmp"), 2u) << LogText(s);
                            EXPECT_EQ(s.LostOriginals(), std::vector<std::string>{});
                        }}}});
-    cases.push_back({"map of 100 000 rows", small,
+    cases.push_back({"map of 100 000 rows",
+                     small,
                      [](CToolSetup& s, CHolds&) {
                          std::string rows;
                          for (int i = 0; i < 100000 - 12; ++i)
-                             rows += std::to_string(500000 + i) + ",名" + std::to_string(i) + "," + std::to_string(600000 + i) + ",名\r\n";
+                             rows += std::to_string(500000 + i) + ",名" + std::to_string(i) + "," +
+                                     std::to_string(600000 + i) + ",名\r\n";
                          WriteMap(s, rows);
                      },
-                     {{kSwitch, kText119, kText109, true,
-                       [](const CToolSetup& s) {
+                     {{kSwitch, kText119, kText109, true, [](const CToolSetup& s) {
                            AllSwitched(s);
                            EXPECT_EQ(CountOf(LogText(s), "ファイルが存在しません\r\n"), 2u * (100000 - 12));
                        }}}});
@@ -397,8 +440,13 @@ std::vector<CCase> Cases() {
         {"map naming a device as a new ID of five bytes (not padded)", "1000,a,COM1.x,b\r\n", kDeviceId},
     };
     for (const auto& [name, row, reason] : refused) {
-        cases.push_back({name, small, [row = std::string(row)](CToolSetup& s, CHolds&) { WriteMap(s, row); },
-                         {{kSwitch, Refused14(reason), "", false, [](const CToolSetup& s) { NothingSwitched(s); NoBackup(s); }}}});
+        cases.push_back({name,
+                         small,
+                         [row = std::string(row)](CToolSetup& s, CHolds&) { WriteMap(s, row); },
+                         {{kSwitch, Refused14(reason), "", false, [](const CToolSetup& s) {
+                               NothingSwitched(s);
+                               NoBackup(s);
+                           }}}});
     }
     return cases;
 }
@@ -437,7 +485,8 @@ TEST(HostileTest, EveryCaseEndsWithItsBoxStatusAndFilesAndLosesNoOriginal) {
         }
         holds.files.clear();
         if (c.cleanup) c.cleanup(setup);
-        std::printf("[hostile] %-70s %s (%.1f s)\n", c.name, FailuresSoFar() != failures ? "FAILED" : "ok", (NowMs() - started) / 1000);
+        std::printf("[hostile] %-70s %s (%.1f s)\n", c.name, FailuresSoFar() != failures ? "FAILED" : "ok",
+                    (NowMs() - started) / 1000);
     }
 }
 

@@ -33,15 +33,21 @@ enum class Phase { Backup, Switch, Restore, CommandLineSwitch };
 
 const char* PhaseName(Phase p) {
     switch (p) {
-    case Phase::Backup: return "backup";
-    case Phase::Switch: return "switch";
-    case Phase::Restore: return "restore";
-    case Phase::CommandLineSwitch: return "cmdline_switch";
+    case Phase::Backup:
+        return "backup";
+    case Phase::Switch:
+        return "switch";
+    case Phase::Restore:
+        return "restore";
+    case Phase::CommandLineSwitch:
+        return "cmdline_switch";
     }
     return "";
 }
 
-bool IsSwitch(Phase p) { return p == Phase::Switch || p == Phase::CommandLineSwitch; }
+bool IsSwitch(Phase p) {
+    return p == Phase::Switch || p == Phase::CommandLineSwitch;
+}
 
 int TrialsPerPhase() {
     const char* value = std::getenv("TESSIVAL_KILL_TRIALS");
@@ -50,7 +56,8 @@ int TrialsPerPhase() {
 }
 
 unsigned Seed() {
-    if (const char* value = std::getenv("TESSIVAL_KILL_SEED")) return static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+    if (const char* value = std::getenv("TESSIVAL_KILL_SEED"))
+        return static_cast<unsigned>(std::strtoul(value, nullptr, 10));
     return std::random_device{}();
 }
 
@@ -94,7 +101,8 @@ protected:
         if (m_setup.BackupExists()) return 1.0;
         std::size_t copied = 0;
         for (int size : {16, 24})
-            copied += ListFiles(m_setup.BackupFolder(size)).size() + ListFiles(m_setup.BackupFolder(size) + ".partial").size();
+            copied += ListFiles(m_setup.BackupFolder(size)).size() +
+                      ListFiles(m_setup.BackupFolder(size) + ".partial").size();
         return static_cast<double>(copied) / Ticks(Phase::Backup);
     }
 
@@ -129,7 +137,8 @@ protected:
     int KillCommandLineSwitch(int tick, double extraMs) {
         std::vector<std::pair<std::string, const std::string*>> order; // in the order they are written
         for (int s = 0; s < 2; ++s)
-            for (const auto& [name, bytes] : m_setup.m_oldLook[s]) order.emplace_back(m_setup.InstalledFolder(s == 0 ? 16 : 24) + "\\" + name, &bytes);
+            for (const auto& [name, bytes] : m_setup.m_oldLook[s])
+                order.emplace_back(m_setup.InstalledFolder(s == 0 ? 16 : 24) + "\\" + name, &bytes);
         CCommandLineRun run(m_setup.m_strExe, "/switch");
         int done = 0;
         const double giveUp = NowMs() + 120000;
@@ -228,8 +237,11 @@ TEST_P(KillTest, NoOriginalIsLostAndTheNextSwitchAndRestoreComplete) {
                 PhaseName(phase), trials, partDone, seed, HasFailure() ? "NO" : "yes");
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, KillTest, ::testing::Values(Phase::Backup, Phase::Switch, Phase::Restore, Phase::CommandLineSwitch),
-                         [](const ::testing::TestParamInfo<Phase>& info) { return std::string(PhaseName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Phases, KillTest,
+                         ::testing::Values(Phase::Backup, Phase::Switch, Phase::Restore, Phase::CommandLineSwitch),
+                         [](const ::testing::TestParamInfo<Phase>& info) {
+                             return std::string(PhaseName(info.param));
+                         });
 
 } // namespace
 } // namespace tessival::test

@@ -56,7 +56,8 @@ void CopyTool(const CFolders& f) {
 // "none" when there is no key, else the Switched flag and the folder named, as "1 C:\...\KELO2".
 std::string ReadRecord(const std::string& keyName = kRecord) {
     CUniqueKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return "none";
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+        return "none";
     DWORD switched = 99, size = sizeof switched;
     RegQueryValueExA(key.get(), kSwitchedValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&switched), &size);
     char folder[1024] = {};
@@ -67,8 +68,9 @@ std::string ReadRecord(const std::string& keyName = kRecord) {
 
 void WriteRecord(const std::string& keyName, DWORD switched, const std::string& folder) {
     CUniqueKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key.get(), kSwitchedValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&switched), 4),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key.get(), kBackupFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
@@ -81,8 +83,8 @@ void WriteRecord(const std::string& keyName, DWORD switched, const std::string& 
 // key is made volatile: a volatile key refuses every lasting subkey, the record's included.
 void DenyRecord() {
     CUniqueKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_READ, nullptr, key.put(),
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_READ, nullptr,
+                              key.put(), nullptr),
               ERROR_SUCCESS);
     CUniqueKey probe;
     ASSERT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRecord.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
@@ -133,7 +135,8 @@ std::vector<std::string> Lost(const CFolders& f) {
             if (ReadBytes(f.setup.InstalledFolder(size) + "\\" + name) == bytes) continue;
             bool kept = false;
             for (char folder : {'A', 'B'})
-                kept = kept || (BackupState(f, folder) == "originals" && ReadBytes(f.Backup(folder, size) + "\\" + name) == bytes);
+                kept = kept || (BackupState(f, folder) == "originals" &&
+                                ReadBytes(f.Backup(folder, size) + "\\" + name) == bytes);
             if (!kept) lost.push_back(SizeFolderName(size) + "\\" + name);
         }
     }
@@ -153,8 +156,8 @@ struct CStep {
     const char* box;
     const char* status;
     bool restoreEnabled;
-    const char* installed;    // InstalledLook after the step; nullptr: any, as long as nothing is lost
-    const char* backupA;      // BackupState of A and B; nullptr: any
+    const char* installed; // InstalledLook after the step; nullptr: any, as long as nothing is lost
+    const char* backupA;   // BackupState of A and B; nullptr: any
     const char* backupB;
     std::string record;       // ReadRecord after the step, folders as letters ("1 A"); empty: not checked
     CAction before = {};      // with no program running
@@ -197,40 +200,63 @@ std::vector<CCase> Cases() {
     const CStep restoreInA{'A', kRestore, kText114, kText114, true, kOrig, kOrig, nullptr, "0 A"};
     std::vector<CCase> cases;
 
-    cases.push_back({"moved: a switch in A, then B takes A's backup and restores from it", 12, CopyTool,
+    cases.push_back({"moved: a switch in A, then B takes A's backup and restores from it",
+                     12,
+                     CopyTool,
                      {switchInA,
                       {'B', kStartOnly, "", "", true, kOld, kOrig, kNone, "1 A"},
                       {'B', kRestore, kText114, kText114, true, kOrig, kOrig, kOrig, "0 B"},
                       {'B', kSwitch, kText119, kText109, true, kOld, kOrig, kOrig, "1 B"}}});
 
-    cases.push_back({"moved: a switch from B takes no backup of switched bitmaps", 12, CopyTool,
+    cases.push_back({"moved: a switch from B takes no backup of switched bitmaps",
+                     12,
+                     CopyTool,
                      {switchInA,
                       {'B', kSwitch, kText119, kText109, true, kOld, kOrig, kOrig, "1 B"},
                       {'B', kRestore, kText114, kText114, true, kOrig, kOrig, kOrig, "0 B"}}});
 
-    cases.push_back({"moved, and A deleted before B starts: refused, nothing touched", 12, CopyTool,
-                     {switchInA,
-                      {'B', kStartOnly, "", "", false, kOld, kNone, kNone, "1 A",
-                       [](const CFolders& f) { RemoveTree(f.a); }},
-                      {'B', kSwitch, kText126, "", false, kOld, kNone, kNone, "1 A"},
-                      {'B', kSwitch, kText126, "", false, kOld, kNone, kNone, "1 A",
-                       {}, {}, "", [](const CFolders& f) { EXPECT_FALSE(ReadBytes(f.b + "\\Tessival.log")) << "nothing to log"; }}},
-                     {}, true});
+    cases.push_back(
+        {"moved, and A deleted before B starts: refused, nothing touched",
+         12,
+         CopyTool,
+         {switchInA,
+          {'B', kStartOnly, "", "", false, kOld, kNone, kNone, "1 A", [](const CFolders& f) { RemoveTree(f.a); }},
+          {'B', kSwitch, kText126, "", false, kOld, kNone, kNone, "1 A"},
+          {'B',
+           kSwitch,
+           kText126,
+           "",
+           false,
+           kOld,
+           kNone,
+           kNone,
+           "1 A",
+           {},
+           {},
+           "",
+           [](const CFolders& f) { EXPECT_FALSE(ReadBytes(f.b + "\\Tessival.log")) << "nothing to log"; }}},
+         {},
+         true});
 
-    cases.push_back({"switched with no record (key deleted): the bitmaps give it away", 12, CopyTool,
+    cases.push_back({"switched with no record (key deleted): the bitmaps give it away",
+                     12,
+                     CopyTool,
                      {switchInA,
                       {'B', kSwitch, kText126, "", false, kOld, kOrig, kNone, "none",
                        [](const CFolders&) { CInstallRegistry::ClearRecord(); }},
                       // A's backup is still there and still its own.
                       {'A', kRestore, kText114, kText114, true, kOrig, kOrig, kNone, "0 A"}}});
 
-    cases.push_back({"the record cannot be written: the switch works and the log says so", 12,
-                     [](const CFolders&) { DenyRecord(); },
-                     {{'A', kSwitch, kText119, kText109, true, kOld, kOrig, kNone, "none", {}, {}, "", RecordLineLogged},
-                      {'A', kRestore, kText114, kText114, true, kOrig, kOrig, kNone, "none", {}, {}, "", RecordLineLogged}},
-                     [](const CFolders&) { CInstallRegistry::ClearRecord(); }});
+    cases.push_back(
+        {"the record cannot be written: the switch works and the log says so",
+         12,
+         [](const CFolders&) { DenyRecord(); },
+         {{'A', kSwitch, kText119, kText109, true, kOld, kOrig, kNone, "none", {}, {}, "", RecordLineLogged},
+          {'A', kRestore, kText114, kText114, true, kOrig, kOrig, kNone, "none", {}, {}, "", RecordLineLogged}},
+         [](const CFolders&) { CInstallRegistry::ClearRecord(); }});
 
-    cases.push_back({"a record of another version, naming a folder with that version's backup", 12,
+    cases.push_back({"a record of another version, naming a folder with that version's backup",
+                     12,
                      [](const CFolders& f) {
                          // C holds a complete backup of version 4.0: other bitmaps than 5.0's originals.
                          for (int size : {16, 24}) {
@@ -242,12 +268,12 @@ std::vector<CCase> Cases() {
                      },
                      {{'A', kStartOnly, "", "", false, kOrig, kNone, kNone, "none"},
                       {'A', kSwitch, kText119, kText109, true, kOld, kOrig, kNone, "1 A"},
-                      {'A', kRestore, kText114, kText114, true, kOrig, kOrig, kNone, "0 A",
-                       [](const CFolders& f) {
+                      {'A', kRestore, kText114, kText114, true, kOrig, kOrig, kNone, "0 A", [](const CFolders& f) {
                            EXPECT_EQ(ReadRecord("SOFTWARE\\Tessival\\4.0"), "1 " + f.c + "\\KELO2");
                        }}}});
 
-    cases.push_back({"this version's record naming a folder that holds only another version's backup", 12,
+    cases.push_back({"this version's record naming a folder that holds only another version's backup",
+                     12,
                      [](const CFolders& f) {
                          for (int size : {16, 24}) {
                              MakeDirs(BackupFolder(f.c, "4.0", size));
@@ -258,23 +284,48 @@ std::vector<CCase> Cases() {
                      {{'A', kStartOnly, "", "", false, kOrig, kNone, kNone, "0 C"},
                       {'A', kSwitch, kText119, kText109, true, kOld, kOrig, kNone, "1 A"}}});
 
-    cases.push_back({"a record naming a folder that no longer exists", 12,
+    cases.push_back({"a record naming a folder that no longer exists",
+                     12,
                      [](const CFolders& f) { WriteRecord(kRecord, 0, f.gone + "\\KELO2"); },
                      {{'A', kStartOnly, "", "", false, kOrig, kNone, kNone, "0 G"},
                       {'A', kSwitch, kText119, kText109, true, kOld, kOrig, kNone, "1 A"},
                       restoreInA}});
 
     // ---- kills, with a few hundred bitmaps so a copy takes long enough to be cut ----
-    cases.push_back({"killed once the record is written, before the switch's first copies", 150, {},
-                     {{'A', kSwitch, "", nullptr, false, nullptr, kOrig, kNone, "1 A", {},
-                       [](const CFolders&) { return ReadRecord().rfind("1 ", 0) == 0; }, "the record to say switched"},
+    cases.push_back({"killed once the record is written, before the switch's first copies",
+                     150,
+                     {},
+                     {{'A',
+                       kSwitch,
+                       "",
+                       nullptr,
+                       false,
+                       nullptr,
+                       kOrig,
+                       kNone,
+                       "1 A",
+                       {},
+                       [](const CFolders&) { return ReadRecord().rfind("1 ", 0) == 0; },
+                       "the record to say switched"},
                       {'A', kSwitch, kText119, kText109, true, kOld, kOrig, kNone, "1 A"},
                       restoreInA}});
 
-    cases.push_back({"killed while B copies A's backup into its KELO2", 150, CopyTool,
+    cases.push_back({"killed while B copies A's backup into its KELO2",
+                     150,
+                     CopyTool,
                      {switchInA,
-                      {'B', kRestore, "", nullptr, false, kOld, kOrig, nullptr, "1 A", {},
-                       [](const CFolders& f) { return StagedFiles(f, 'B') > 0; }, "a file in B's staged backup"},
+                      {'B',
+                       kRestore,
+                       "",
+                       nullptr,
+                       false,
+                       kOld,
+                       kOrig,
+                       nullptr,
+                       "1 A",
+                       {},
+                       [](const CFolders& f) { return StagedFiles(f, 'B') > 0; },
+                       "a file in B's staged backup"},
                       {'B', kStartOnly, "", "", true, kOld, kOrig, nullptr, "1 A"},
                       {'B', kRestore, kText114, kText114, true, kOrig, kOrig, kOrig, "0 B"}}});
     return cases;
@@ -289,9 +340,10 @@ void RunStep(const CFolders& f, const CStep& step, std::unique_ptr<CTool>& tool)
         tool->Kill();
         tool.reset();
         ASSERT_TRUE(reached) << "waited 120 s for " << step.killWhat;
-        std::printf("[originals]   killed at %s: %d of %d mapped bitmaps switched, %zu files staged in B, record \"%s\"\n",
-                    step.killWhat, f.setup.SwitchedCount().first, f.setup.SwitchedCount().second, StagedFiles(f, 'B'),
-                    ReadRecord().c_str());
+        std::printf(
+            "[originals]   killed at %s: %d of %d mapped bitmaps switched, %zu files staged in B, record \"%s\"\n",
+            step.killWhat, f.setup.SwitchedCount().first, f.setup.SwitchedCount().second, StagedFiles(f, 'B'),
+            ReadRecord().c_str());
         return;
     }
     if (step.button != kStartOnly) {

@@ -18,7 +18,9 @@ namespace tessival::test {
 
 namespace {
 
-int PixelSize(int index) { return index == 0 ? 16 : 24; }
+int PixelSize(int index) {
+    return index == 0 ? 16 : 24;
+}
 
 // Names with characters whose trail byte is 0x5C (表, ソ, 能), as real command names have.
 const char* const kNames[] = {"表示", "ソフト", "機能", "線分", "円弧", "寸法"};
@@ -74,9 +76,13 @@ CToolSetup::CToolSetup(const CSetupOptions& options) {
 
 CToolSetup::~CToolSetup() = default;
 
-std::string CToolSetup::OldLookFolder(int size) const { return test::OldLookFolder(m_strProgramFolder, size); }
+std::string CToolSetup::OldLookFolder(int size) const {
+    return test::OldLookFolder(m_strProgramFolder, size);
+}
 
-std::string CToolSetup::InstalledFolder(int size) const { return test::InstalledFolder(m_strDrawingFolder, size); }
+std::string CToolSetup::InstalledFolder(int size) const {
+    return test::InstalledFolder(m_strDrawingFolder, size);
+}
 
 std::string CToolSetup::BackupFolder(int size) const {
     return test::BackupFolder(m_strProgramFolder, m_strVersion, size);
@@ -134,7 +140,9 @@ void CToolSetup::RemoveBackup() const {
 
 CTool::CTool(const CToolSetup& setup) : CTool(setup.m_strExe) {}
 
-CTool::CTool(const std::string& exe) : m_run(std::make_unique<CProgramRun>(exe)) { m_run->WaitForDialog(60000); }
+CTool::CTool(const std::string& exe) : m_run(std::make_unique<CProgramRun>(exe)) {
+    m_run->WaitForDialog(60000);
+}
 
 std::string CTool::RunToEnd(int buttonId, DWORD timeoutMs) {
     if (!m_run->ClickAfterRun(buttonId)) return "(the run before did not end)";

@@ -21,13 +21,16 @@
 namespace tessival::test {
 namespace {
 
-bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
 // Every value below HKEY_LOCAL_MACHINE\path: "path\name" -> its type and bytes. A link key is
 // listed as itself and not followed: Wine links the two views' keys to each other.
 void ListValues(const std::string& path, std::map<std::string, std::string>& out) {
     CUniqueKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, key.put()) != ERROR_SUCCESS)
+        return;
     std::vector<char> name(16384);
     std::vector<BYTE> data(1 << 16);
     for (DWORD i = 0;; ++i) {
@@ -44,7 +47,8 @@ void ListValues(const std::string& path, std::map<std::string, std::string>& out
     std::vector<std::string> subKeys;
     for (DWORD i = 0;; ++i) {
         DWORD nameSize = static_cast<DWORD>(name.size());
-        if (RegEnumKeyExA(key.get(), i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExA(key.get(), i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         subKeys.emplace_back(name.data(), nameSize);
     }
     key.reset();
@@ -64,7 +68,8 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
     const double listed = NowMs();
     std::map<std::string, std::string> valuesBefore, valuesAfter;
     ListValues("SOFTWARE", valuesBefore);
-    std::printf("[untouched] %zu values below HKLM\\SOFTWARE listed in %.1f s\n", valuesBefore.size(), (NowMs() - listed) / 1000);
+    std::printf("[untouched] %zu values below HKLM\\SOFTWARE listed in %.1f s\n", valuesBefore.size(),
+                (NowMs() - listed) / 1000);
     std::fflush(stdout);
     {
         CTool tool(setup);

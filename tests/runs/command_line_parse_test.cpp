@@ -28,12 +28,24 @@ TEST(CommandLineParse, OneOptionCaseInsensitiveWithSlashOrDash) {
         const char* arguments;
         R request;
     } const cases[] = {
-        {"", R::Dialog},           {"   \t", R::Dialog},        {"/switch", R::Switch},
-        {"-SWITCH", R::Switch},    {" /Switch ", R::Switch},    {"\"/switch\"", R::Switch},
-        {"/restore", R::Restore},  {"-ReStOrE", R::Restore},    {"/?", R::Help},
-        {"-?", R::Help},           {"switch", R::Unknown},      {"/switc", R::Unknown},
-        {"/switchx", R::Unknown},  {"//switch", R::Unknown},    {"/switch /restore", R::Unknown},
-        {"/switch /switch", R::Unknown}, {"/", R::Unknown},     {"/h", R::Unknown},
+        {"", R::Dialog},
+        {"   \t", R::Dialog},
+        {"/switch", R::Switch},
+        {"-SWITCH", R::Switch},
+        {" /Switch ", R::Switch},
+        {"\"/switch\"", R::Switch},
+        {"/restore", R::Restore},
+        {"-ReStOrE", R::Restore},
+        {"/?", R::Help},
+        {"-?", R::Help},
+        {"switch", R::Unknown},
+        {"/switc", R::Unknown},
+        {"/switchx", R::Unknown},
+        {"//switch", R::Unknown},
+        {"/switch /restore", R::Unknown},
+        {"/switch /switch", R::Unknown},
+        {"/", R::Unknown},
+        {"/h", R::Unknown},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.arguments), c.request) << "[" << c.arguments << "]";
 }

@@ -6,7 +6,9 @@
 
 namespace tessival::test {
 
-void CRecordingView::Record(std::string event) { m_events.push_back(std::move(event)); }
+void CRecordingView::Record(std::string event) {
+    m_events.push_back(std::move(event));
+}
 
 std::vector<std::string> CRecordingView::Events() const {
     std::lock_guard lock(m_mutex);
@@ -54,7 +56,9 @@ void CRecordingView::OnRunStarted() {
 void CRecordingView::SetStatus(UINT id) {
     std::lock_guard lock(m_mutex);
     // A text the catalogue does not hold would show as an empty line: record it as such.
-    Record("status " + (id == 0 ? std::string("empty") : LoadText(id).empty() ? "missing " + std::to_string(id) : std::to_string(id)));
+    Record("status " + (id == 0                ? std::string("empty")
+                        : LoadText(id).empty() ? "missing " + std::to_string(id)
+                                               : std::to_string(id)));
 }
 
 void CRecordingView::OnRunEnded(bool backupExists) {
@@ -64,7 +68,9 @@ void CRecordingView::OnRunEnded(bool backupExists) {
     Record(std::string("run ended, backup ") + (backupExists ? "1" : "0"));
 }
 
-int CRecordingView::ShowMessage(UINT id, UINT style) { return RecordBox(std::to_string(id), id, style); }
+int CRecordingView::ShowMessage(UINT id, UINT style) {
+    return RecordBox(std::to_string(id), id, style);
+}
 
 int CRecordingView::ShowMessageText(const std::string& text, UINT style) {
     const std::size_t lf = text.find('\n');

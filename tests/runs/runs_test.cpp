@@ -45,9 +45,7 @@ private:
 
 // The dialog's side of a run: the work context, the view and the runner, as after start-up.
 struct CSession {
-    explicit CSession(const CRunFixture& fx) : work(fx.ProgramDir(), view), runner(work, view) {
-        work.LocateSets();
-    }
+    explicit CSession(const CRunFixture& fx) : work(fx.ProgramDir(), view), runner(work, view) { work.LocateSets(); }
     // The worker's exit code, or 999 when the click started no run.
     DWORD Click(void (CRunner::*handler)()) {
         view.Clear();
@@ -86,25 +84,35 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         UINT id;
         const char* text;
     } cases[] = {
-        {IDS_ABOUTBOX, test::kText101},       {IDS_APP_TITLE, test::kAppTitle},
-        {IDS_BACKUP_FAILED, test::kText107},  {IDS_SWITCH_FAILED, test::kText108},
-        {IDS_SWITCH_DONE, test::kText109},    {IDS_BACKUP_RUNNING, test::kText110},
-        {IDS_SWITCH_RUNNING, test::kText111}, {IDS_RESTORE_FAILED, test::kText112},
-        {IDS_RESTORE_RUNNING, test::kText113}, {IDS_RESTORE_DONE, test::kText114},
-        {IDS_MAP_READ_FAILED, test::kText118}, {IDS_SWITCH_DONE_ASK_TABLE, test::kText119},
+        {IDS_ABOUTBOX, test::kText101},
+        {IDS_APP_TITLE, test::kAppTitle},
+        {IDS_BACKUP_FAILED, test::kText107},
+        {IDS_SWITCH_FAILED, test::kText108},
+        {IDS_SWITCH_DONE, test::kText109},
+        {IDS_BACKUP_RUNNING, test::kText110},
+        {IDS_SWITCH_RUNNING, test::kText111},
+        {IDS_RESTORE_FAILED, test::kText112},
+        {IDS_RESTORE_RUNNING, test::kText113},
+        {IDS_RESTORE_DONE, test::kText114},
+        {IDS_MAP_READ_FAILED, test::kText118},
+        {IDS_SWITCH_DONE_ASK_TABLE, test::kText119},
         // The second line of 118; "%1" stands for the line number.
         {IDS_MAP_CANNOT_OPEN, test::kText120},
         {IDS_MAP_EMPTY_LINE, "%1行目が空の行です。この行を削除してください。"},
         {IDS_MAP_FEW_FIELDS, "%1行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},
-        {IDS_MAP_PATH_IN_ID, "%1行目のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。"},
-        {IDS_MAP_DEVICE_ID, "%1行目のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。"},
-        {IDS_MAP_NOT_SHIFT_JIS, "%1行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
+        {IDS_MAP_PATH_IN_ID,
+         "%1行目のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。"},
+        {IDS_MAP_DEVICE_ID,
+         "%1行目のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。"},
+        {IDS_MAP_NOT_SHIFT_JIS,
+         "%1行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
         {IDS_ORIGINALS_NOT_FOUND, test::kText126},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
     // The literals above are Shift-JIS because of the compiler's execution charset; pin the bytes.
     EXPECT_EQ(LoadText(IDS_APP_TITLE), "KELO\x87\x55\x83\x41\x83\x43\x83\x52\x83\x93\x90\xD8\x82\xE8\x91\xD6\x82\xA6");
-    EXPECT_EQ(LoadText(IDS_ABOUTBOX).substr(25, 6), "\xCA\xDE\xB0\xBC\xDE\xAE") << "half-width katakana stay single bytes";
+    EXPECT_EQ(LoadText(IDS_ABOUTBOX).substr(25, 6), "\xCA\xDE\xB0\xBC\xDE\xAE")
+        << "half-width katakana stay single bytes";
     EXPECT_EQ(LoadText(9999), "");
 }
 
@@ -126,8 +134,7 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
         EXPECT_EQ(events.front(), "run started");
         EXPECT_EQ(events.back(), "run ended, backup 1");
         // Backup: 4 + 3 files; switch: 2 x 3 rows. Every phase ends at 0.
-        EXPECT_EQ(Filter(events, {"range", "pos"}),
-                  (Story{"range 7", "pos 0", "pos 0", "range 6", "pos 0", "pos 0"}));
+        EXPECT_EQ(Filter(events, {"range", "pos"}), (Story{"range 7", "pos 0", "pos 0", "range 6", "pos 0", "pos 0"}));
         EXPECT_EQ(s.view.Ticks(), 7u + 5u) << "seven backed up, five switched (103 has no 24-pixel old look)";
 
         EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), before16);
@@ -169,30 +176,51 @@ struct CInstalledBitmap {
 TEST(Runs, FailedRuns) {
     struct Case {
         const char* name;
-        bool backupFirst;    // a complete backup exists before the run
-        bool switchedFirst;  // and the installed bitmaps are switched
-        int heldSize;        // the installed bitmap held open during the run
+        bool backupFirst;   // a complete backup exists before the run
+        bool switchedFirst; // and the installed bitmaps are switched
+        int heldSize;       // the installed bitmap held open during the run
         const char* heldId;
-        bool restore;        // the run: restore, else switch
+        bool restore; // the run: restore, else switch
         Story story;
-        bool backupAfter;    // BackupExists after the run, and so the restore button
-        bool tableAfter;     // IconTable.html exists after the run
+        bool backupAfter; // BackupExists after the run, and so the restore button
+        bool tableAfter;  // IconTable.html exists after the run
         std::function<std::string(const CRunFixture&)> logLine;
         std::vector<CInstalledBitmap> installed;
     };
     const Case cases[] = {
-        {"backup fails", false, false, 16, "23456", false,
-         {"status 110", "status empty", "box 107 16 buttons 00"}, false, false,
+        {"backup fails",
+         false,
+         false,
+         16,
+         "23456",
+         false,
+         {"status 110", "status empty", "box 107 16 buttons 00"},
+         false,
+         false,
          [](const CRunFixture& fx) {
              return fx.Installed(16) + "\\23456.bmp -> " + fx.Backup(16) + ".partial\\23456.bmp";
          },
          {{16, "01234", nullptr}, {16, "23456", nullptr}, {24, "01234", nullptr}, {24, "23456", nullptr}}},
-        {"switch fails", true, false, 16, "01234", false,
-         {"status 111", "status empty", "box 108 16 buttons 00"}, true, false,
+        {"switch fails",
+         true,
+         false,
+         16,
+         "01234",
+         false,
+         {"status 111", "status empty", "box 108 16 buttons 00"},
+         true,
+         false,
          [](const CRunFixture& fx) { return fx.OldLook(16) + "\\101.bmp -> " + fx.Installed(16) + "\\01234.bmp"; },
          {{16, "01234", nullptr}, {16, "23456", "102"}, {24, "01234", "101"}, {24, "23456", "102"}}},
-        {"restore fails", true, true, 24, "23456", true,
-         {"status 113", "status empty", "box 112 16 buttons 00"}, true, true,
+        {"restore fails",
+         true,
+         true,
+         24,
+         "23456",
+         true,
+         {"status 113", "status empty", "box 112 16 buttons 00"},
+         true,
+         true,
          [](const CRunFixture& fx) { return fx.Backup(24) + "\\23456.bmp -> " + fx.Installed(24) + "\\23456.bmp"; },
          {{16, "01234", nullptr}, {16, "23456", nullptr}, {24, "01234", nullptr}, {24, "23456", "102"}}},
     };

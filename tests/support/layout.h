@@ -6,7 +6,9 @@
 
 namespace tessival::test {
 
-inline std::string SizeFolderName(int size) { return size == 16 ? "ICON16" : "ICON24"; }
+inline std::string SizeFolderName(int size) {
+    return size == 16 ? "ICON16" : "ICON24";
+}
 inline std::string OldLookFolder(const std::string& programFolder, int size) {
     return programFolder + "\\KELO\\" + SizeFolderName(size);
 }

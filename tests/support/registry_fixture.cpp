@@ -18,12 +18,15 @@ CInstallRegistry::~CInstallRegistry() {
     ClearRecord();
 }
 
-void CInstallRegistry::ClearRecord() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kRecordKey); }
+void CInstallRegistry::ClearRecord() {
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kRecordKey);
+}
 
-void CInstallRegistry::CreateKey() { SetRaw("", nullptr, 0, {}); }
+void CInstallRegistry::CreateKey() {
+    SetRaw("", nullptr, 0, {});
+}
 
-void CInstallRegistry::SetRaw(const std::string& subKey, const char* valueName, DWORD type,
-                              const std::string& bytes) {
+void CInstallRegistry::SetRaw(const std::string& subKey, const char* valueName, DWORD type, const std::string& bytes) {
     std::string path = kInstallKey;
     if (!subKey.empty()) path += "\\" + subKey;
     HKEY key = nullptr;

@@ -21,8 +21,7 @@ constexpr DWORD kPollMs = 20;
 
 void SetDefaultValue(const std::string& keyPath, const std::string& value) {
     CUniqueKey key;
-    if (RegCreateKeyExA(kRoot, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(kRoot, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("cannot create key " + keyPath);
     if (RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
@@ -87,7 +86,9 @@ std::vector<std::string> WholeLines(const std::string& file) {
 }
 } // namespace
 
-std::vector<std::string> CShellAssociation::Openers() const { return WholeLines(m_strRecordFile + ".opener"); }
+std::vector<std::string> CShellAssociation::Openers() const {
+    return WholeLines(m_strRecordFile + ".opener");
+}
 
 std::vector<std::string> CShellAssociation::Received() const {
     std::vector<std::string> paths;

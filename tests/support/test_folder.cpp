@@ -19,15 +19,16 @@ CTestFolder::CTestFolder(const std::string& nameHint) {
     std::string base(temp);
     if (!base.empty() && base.back() == '\\') base.pop_back();
     for (;;) {
-        m_strPath = base + "\\tsv-" + std::to_string(GetCurrentProcessId()) + "-" +
-                    std::to_string(counter++) + "-" + nameHint;
+        m_strPath =
+            base + "\\tsv-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++) + "-" + nameHint;
         if (CreateDirectoryA(m_strPath.c_str(), nullptr)) return;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            throw std::runtime_error("cannot create test folder " + m_strPath);
+        if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot create test folder " + m_strPath);
     }
 }
 
-CTestFolder::~CTestFolder() { RemoveTree(m_strPath); }
+CTestFolder::~CTestFolder() {
+    RemoveTree(m_strPath);
+}
 
 void MakeDirs(const std::string& path) {
     // Separators are whole characters: many Shift-JIS trail bytes are 0x5C.
@@ -51,8 +52,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::optional<std::string> ReadBytes(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     std::string bytes;
     char chunk[65536];
@@ -101,12 +102,31 @@ std::string MakeBmp(unsigned seed, int size) {
     const std::uint32_t pixelBytes = rowBytes * size;
     const std::uint32_t offset = 14 + 40 + 8;
     std::string b;
-    auto u16 = [&](std::uint16_t v) { b.push_back(char(v & 0xFF)); b.push_back(char(v >> 8)); };
-    auto u32 = [&](std::uint32_t v) { u16(std::uint16_t(v & 0xFFFF)); u16(std::uint16_t(v >> 16)); };
+    auto u16 = [&](std::uint16_t v) {
+        b.push_back(char(v & 0xFF));
+        b.push_back(char(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(std::uint16_t(v & 0xFFFF));
+        u16(std::uint16_t(v >> 16));
+    };
     b += "BM";
-    u32(offset + pixelBytes); u32(0); u32(offset);
-    u32(40); u32(size); u32(size); u16(1); u16(1); u32(0); u32(pixelBytes); u32(2835); u32(2835); u32(2); u32(0);
-    u32(0x00FFFFFF); u32(seed * 2654435761u & 0x00FFFFFF);
+    u32(offset + pixelBytes);
+    u32(0);
+    u32(offset);
+    u32(40);
+    u32(size);
+    u32(size);
+    u16(1);
+    u16(1);
+    u32(0);
+    u32(pixelBytes);
+    u32(2835);
+    u32(2835);
+    u32(2);
+    u32(0);
+    u32(0x00FFFFFF);
+    u32(seed * 2654435761u & 0x00FFFFFF);
     std::uint32_t x = seed * 2654435761u + 12345;
     for (std::uint32_t i = 0; i < pixelBytes; ++i) {
         x = x * 1103515245u + 12345u;

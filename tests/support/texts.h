@@ -17,7 +17,8 @@ inline constexpr char kText114[] = "KELOⅡアイコンに切り替えました�
 inline constexpr char kText118[] = "CSVファイルの読み込みに失敗しました。";
 // The second line of 118 when the map cannot be opened.
 inline constexpr char kText120[] =
-    "IconIDMap.csvを開けません。Tessival.exeと同じフォルダーにあるか、Excelなどで開いたままになっていないか確かめてください。";
+    "IconIDMap.csvを開けません。Tessival."
+    "exeと同じフォルダーにあるか、Excelなどで開いたままになっていないか確かめてください。";
 inline constexpr char kText119[] =
     "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
 // The stop box of a switch that finds the installation switched and no backup of its originals.
@@ -25,7 +26,8 @@ inline constexpr char kText126[] =
     "KELOⅡのアイコンは既にKELOアイコンに切り替わっています。\n元のKELO2アイコンのバックアップが見つかりません。\n"
     "KELO2フォルダーのあるフォルダーから本ツールを起動するか、KELOⅡのアイコンを再インストールしてください。";
 inline constexpr char kUsageText[] =
-    "使い方: Tessival.exe [/switch | /restore | /?]\n\n/switch\tKELOアイコンに切り替えます。\n/restore\tKELOⅡアイコンに戻します。\n"
+    "使い方: Tessival.exe [/switch | /restore | "
+    "/?]\n\n/switch\tKELOアイコンに切り替えます。\n/restore\tKELOⅡアイコンに戻します。\n"
     "/?\tこの説明を表示します。\n\n/switch と /restore は画面を出さずに実行し、結果を終了コードと Tessival.log "
     "の最後の行でお知らせします。\nオプションを付けずに起動すると、いつもの画面が開きます。";
 

@@ -41,8 +41,10 @@ std::string UnixPathOf(const std::string& windowsPath) {
 std::string ShellQuote(const std::string& utf8) {
     std::string out = "'";
     for (char c : utf8) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -56,8 +58,7 @@ bool RunUnixShell(const std::string& utf8Script, DWORD timeoutMs) {
     GetTempPathA(sizeof temp, temp);
     const std::string marker = std::string(temp) + "tsv-unix-" + std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(counter++) + ".done";
-    const std::string command =
-        "/bin/sh -c \"" + utf8Script + "; echo $? > " + ShellQuote(UnixPathOf(marker)) + "\"";
+    const std::string command = "/bin/sh -c \"" + utf8Script + "; echo $? > " + ShellQuote(UnixPathOf(marker)) + "\"";
     const int n = MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, nullptr, 0);
     std::wstring wide(n, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide.data(), n);
@@ -77,11 +78,12 @@ bool RunUnixShell(const std::string& utf8Script, DWORD timeoutMs) {
 
 std::string Utf8Of(const std::string& ansi) {
     std::wstring wide(ansi.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(
-        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), static_cast<int>(wide.size()))));
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
     std::string utf8(wide.size() * 3, '\0');
-    utf8.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                                             utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+    utf8.resize(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                     utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
     return utf8;
 }
 

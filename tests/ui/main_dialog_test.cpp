@@ -190,9 +190,12 @@ TEST_F(MainDialogTest, ViewCallsFromAnotherThreadAreDoneWhenTheyReturn) {
         restoreEnabled = IsWindowEnabled(GetDlgItem(hWnd, IDC_RESTORE_BUTTON));
         // Posted: the buttons come back once the window's thread has handled it.
         view.OnRunEnded(true);
-        backAgain = WaitUntil([&] {
-            return IsWindowEnabled(GetDlgItem(hWnd, IDC_SWITCH_BUTTON)) && IsWindowEnabled(GetDlgItem(hWnd, IDC_RESTORE_BUTTON));
-        }, 10000);
+        backAgain = WaitUntil(
+            [&] {
+                return IsWindowEnabled(GetDlgItem(hWnd, IDC_SWITCH_BUTTON)) &&
+                       IsWindowEnabled(GetDlgItem(hWnd, IDC_RESTORE_BUTTON));
+            },
+            10000);
 
         // The full count, not its low 16 bits (80 000 would otherwise become 14 464).
         view.Progress().SetRange(80000);

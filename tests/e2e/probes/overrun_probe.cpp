@@ -12,7 +12,7 @@ LONG WINAPI EndWithTheException(EXCEPTION_POINTERS* e) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 const char kSource[] = "0123456789abcdefghijklmnopqrstuvwxyz0123456789";
-}
+} // namespace
 
 __attribute__((noinline)) int CopyInto(std::size_t count) {
     char buffer[8];
