@@ -13,7 +13,7 @@ packages=(
     cmake make googletest
     wine wine64 wine32:i386
     xvfb xauth x11-utils imagemagick fonts-ipafont-gothic locales
-    clang-14 libclang-rt-14-dev python3 zip unzip
+    clang-14 libclang-rt-14-dev clang-format python3 zip unzip
 )
 [ "$(id -u)" -eq 0 ] || packages+=(sudo)
 

@@ -27,6 +27,11 @@ fi
 shift || true
 build=${TESSIVAL_BUILD_DIR:-$src/build/win32}
 cd "$src"
+# Every source is in the style .clang-format describes.
+sources=$(find src tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
+# shellcheck disable=SC2086
+clang-format --dry-run --Werror $sources || { echo "format: run clang-format -i on the files above"; exit 1; }
+echo "format: $(echo "$sources" | wc -l) sources checked"
 mkdir -p "$build"
 cmake --preset win32 -B "$build" >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
