@@ -19,13 +19,14 @@
 #include "bench_support.h"
 #include "e2e/fixture.h"
 #include "files/originals.h"
-#include "files/path_utils.h"
+#include "win/path.h"
 #include "files/work_context.h"
 #include "resource.h"
 #include "support/counting_progress.h"
 #include "support/layout.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
+#include "files/map_file.h"
 
 namespace tessival::bench {
 namespace {
@@ -114,7 +115,7 @@ private:
 CCopyPairs MappedPairs(const CFixture& fixture, const std::string& name) {
     test::CCountingProgress progress;
     CWorkContext work(fixture.Program(name) + "\\", progress);
-    if (!work.LoadIconMap()) throw std::runtime_error("cannot read the map of " + name);
+    if (!LoadIconMap(work)) throw std::runtime_error("cannot read the map of " + name);
     CCopyPairs pairs;
     for (int size : {16, 24}) {
         const std::string from = AddTrailingSeparator(fixture.OldLook(name, size));
@@ -276,7 +277,7 @@ double MapLoadMs(const CFixture& fixture, const std::string& name, int rows) {
     test::CCountingProgress progress;
     CWorkContext work(fixture.Program(name) + "\\", progress);
     const double start = NowMs();
-    const bool loaded = work.LoadIconMap();
+    const bool loaded = LoadIconMap(work);
     const double ms = NowMs() - start;
     if (!loaded || work.m_records.size() != static_cast<std::size_t>(rows))
         throw std::runtime_error("the map of " + name + " did not load whole");

@@ -16,7 +16,7 @@
 
 #include "e2e/driver.h"
 #include "support/clock.h"
-#include "files/handles.h"
+#include "win/handles.h"
 
 namespace tessival::bench {
 

@@ -5,22 +5,13 @@
 
 #include <vector>
 
-#include "files/file_find.h"
-#include "files/link_check.h"
-#include "files/path_utils.h"
-#include "files/work_context.h"
+#include "files/folder_copy.h"
+#include "win/file_find.h"
+#include "win/file_system.h"
+#include "win/link_check.h"
+#include "win/path.h"
 
 namespace tessival {
-
-void RemoveFileFolder(const std::string& folder) {
-    CFileEnumerator files(folder);
-    for (std::string name; files.Next(name);) {
-        const std::string path = files.Folder() + name;
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-    }
-    RemoveDirectoryA(StripTrailingSeparator(folder).c_str());
-}
 
 namespace {
 
@@ -40,15 +31,13 @@ bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes) {
     std::vector<CFolderPair> pending;
     for (const CFolderPair& size : sizes)
         if (!PathExists(size.m_strTo)) pending.push_back(size);
-    std::uint32_t total = 0;
-    for (const CFolderPair& size : pending) total += work.CopyFolder(size.m_strFrom, std::string());
-    work.m_progress.SetRange(total);
-    work.m_progress.SetPos(0);
+    StartProgress(work.m_progress, CountSourceFiles(work, pending));
 
     for (const CFolderPair& size : pending) StartStaging(size.m_strTo);
     bool ok = true;
     // Both sizes are copied, whatever the first gave.
-    for (const CFolderPair& size : pending) ok = work.CopyFolder(size.m_strFrom, StagedFolder(size.m_strTo)) >= 0 && ok;
+    for (const CFolderPair& size : pending)
+        ok = CopyFolder(work, size.m_strFrom, StagedFolder(size.m_strTo)) >= 0 && ok;
     for (const CFolderPair& size : pending) {
         if (!ok) break;
         ok = MoveFileA(StagedFolder(size.m_strTo).c_str(), size.m_strTo.c_str()) != FALSE;
@@ -63,21 +52,21 @@ bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes) {
 
 } // namespace
 
-bool CWorkContext::IsBackupLinkFree() const {
-    for (const CFolderPair& size : SizeFolders(m_installedSet, m_backupSet)) {
-        if (!IsLinkFreeBelow(m_strProgramFolder, size.m_strTo)) return false;
-        if (!IsLinkFreeBelow(m_strProgramFolder, StagedFolder(size.m_strTo))) return false;
+bool IsBackupLinkFree(const CWorkContext& work) {
+    for (const CFolderPair& size : SizeFolders(work.m_installedSet, work.m_backupSet)) {
+        if (!IsLinkFreeBelow(work.m_strProgramFolder, size.m_strTo)) return false;
+        if (!IsLinkFreeBelow(work.m_strProgramFolder, StagedFolder(size.m_strTo))) return false;
     }
     return true;
 }
 
-bool CWorkContext::TakeBackup() {
-    return IsBackupLinkFree() && StageIntoBackup(*this, SizeFolders(m_installedSet, m_backupSet));
+bool TakeBackup(CWorkContext& work) {
+    return IsBackupLinkFree(work) && StageIntoBackup(work, SizeFolders(work.m_installedSet, work.m_backupSet));
 }
 
 // The found backup is another folder's only copy of the originals: it is read, never changed.
-bool CWorkContext::AdoptBackup(const CIconSet& found) {
-    return IsBackupLinkFree() && StageIntoBackup(*this, SizeFolders(found, m_backupSet));
+bool AdoptBackup(CWorkContext& work, const CIconSet& found) {
+    return IsBackupLinkFree(work) && StageIntoBackup(work, SizeFolders(found, work.m_backupSet));
 }
 
 // An installed bitmap that the backup lacks was added after the backup was taken, or was there
@@ -85,10 +74,10 @@ bool CWorkContext::AdoptBackup(const CIconSet& found) {
 // an original, and the switch would overwrite it with no copy kept: it goes into the backup
 // first. Each copy goes through the staged folder and is renamed into place, so a copy cut off
 // by a crash never stands in the backup.
-bool CWorkContext::CompleteBackup() {
-    if (!IsBackupLinkFree()) return false;
+bool CompleteBackup(CWorkContext& work) {
+    if (!IsBackupLinkFree(work)) return false;
     bool ok = true;
-    for (const CFolderPair& size : SizeFolders(m_installedSet, m_backupSet)) {
+    for (const CFolderPair& size : SizeFolders(work.m_installedSet, work.m_backupSet)) {
         const std::string to = AddTrailingSeparator(size.m_strTo);
         const std::string staged = AddTrailingSeparator(StagedFolder(size.m_strTo));
         bool staging = false;
@@ -99,9 +88,9 @@ bool CWorkContext::CompleteBackup() {
                 StartStaging(size.m_strTo);
                 staging = true;
             }
-            if (CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew) != CopyEnd::kCopied ||
+            if (work.CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew) != CopyEnd::kCopied ||
                 !MoveFileA((staged + name).c_str(), (to + name).c_str())) {
-                AddRunLine(installed.Folder() + name + " -> " + to + name);
+                work.AddRunLine(installed.Folder() + name + " -> " + to + name);
                 ok = false;
             }
         }

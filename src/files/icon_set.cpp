@@ -3,10 +3,9 @@
 
 #include <windows.h>
 
-#include <cstring>
-
-#include "files/handles.h"
-#include "files/path_utils.h"
+#include "win/file_system.h"
+#include "win/path.h"
+#include "win/registry.h"
 
 namespace tessival {
 
@@ -19,28 +18,9 @@ CIconSet::CIconSet() {
 }
 
 bool CIconSet::ReadInstallValue(const char* subKey, const char* valueName, std::string& out) const {
-    BYTE buffer[kValueBufferSize] = {};
-    DWORD size = kValueBufferSize;
-    DWORD type = 0;
-    // A 32-bit program sees the 32-bit registry view (Wow6432Node on 64-bit Windows), which is
-    // where the installation has always kept these values; this build is 32-bit for that reason.
-    CUniqueKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
-    // The type is not examined: whatever bytes the value holds are taken as text.
-    const LONG status = RegQueryValueExA(key.get(), valueName, nullptr, &type, buffer, &size);
-    const void* nul = std::memchr(buffer, 0, kValueBufferSize);
-    if (status == ERROR_SUCCESS && nul == nullptr) {
-        // 256 bytes with no NUL: as much text as the buffer holds, so too long to take.
-        out.clear();
-        return false;
-    }
-    if (status == ERROR_MORE_DATA) {
-        // The buffer's contents are undefined when the value does not fit.
-        out.clear();
-        return false;
-    }
-    out.assign(reinterpret_cast<const char*>(buffer), static_cast<const BYTE*>(nul) - buffer);
-    return status == ERROR_SUCCESS;
+    // Read into a buffer of a fixed size, as the installation's values have always been read.
+    return ReadRegistryString(HKEY_LOCAL_MACHINE, subKey, valueName, kRegistryView32, out, kValueBufferSize) ==
+           ERROR_SUCCESS;
 }
 
 bool CIconSet::ReadInstallation() {
@@ -49,16 +29,16 @@ bool CIconSet::ReadInstallation() {
     return ReadInstallValue(drawingKey.c_str(), nullptr, m_strDrawingFolder);
 }
 
-void CIconSet::Locate(int kind, const std::string& programFolder) {
+void CIconSet::Locate(IconSetKind kind, const std::string& programFolder) {
     std::string base;
     switch (kind) {
-    case ICONSET_OLD_LOOK:
+    case IconSetKind::kOldLook:
         base = AddTrailingSeparator(AddTrailingSeparator(programFolder) + kOldLookFolder);
         break;
-    case ICONSET_INSTALLED:
+    case IconSetKind::kInstalled:
         base = AddTrailingSeparator(m_strDrawingFolder);
         break;
-    case ICONSET_BACKUP: {
+    case IconSetKind::kBackup: {
         const std::string dir = AddTrailingSeparator(AddTrailingSeparator(programFolder) + kBackupFolder);
         if (!PathExists(dir)) CreateDirectoryA(dir.c_str(), nullptr);
         base = BackupFolderPrefix(dir, m_strVersion);
@@ -69,12 +49,21 @@ void CIconSet::Locate(int kind, const std::string& programFolder) {
         m_strIcon24Folder.clear();
         return;
     }
+    SetFolders(base);
+}
+
+void CIconSet::SetFolders(const std::string& base) {
     m_strIcon16Folder = base + kIcon16;
     m_strIcon24Folder = base + kIcon24;
 }
 
 std::string BackupFolderPrefix(const std::string& kelo2Folder, const std::string& version) {
     return AddTrailingSeparator(kelo2Folder) + "v" + version + "_";
+}
+
+bool InstallationFound(const CIconSet& installed) {
+    if (installed.m_strDrawingFolder.empty()) return false;
+    return PathExists(installed.m_strIcon16Folder) || PathExists(installed.m_strIcon24Folder);
 }
 
 bool BackupExists(const CIconSet& backupSet) {

@@ -6,10 +6,10 @@
 
 namespace tessival {
 
-enum IconSetKind : int {
-    ICONSET_OLD_LOOK = 1,  // program folder\KELO\ICON16
-    ICONSET_INSTALLED = 2, // Drawing folder\ICON16
-    ICONSET_BACKUP = 3,    // program folder\KELO2\v<version>_ICON16
+enum class IconSetKind : int {
+    kOldLook = 1,   // program folder\KELO\ICON16
+    kInstalled = 2, // Drawing folder\ICON16
+    kBackup = 3,    // program folder\KELO2\v<version>_ICON16
 };
 
 // Registry key of the installation, below HKEY_LOCAL_MACHINE.
@@ -31,7 +31,9 @@ public:
     bool ReadInstallValue(const char* subKey, const char* valueName, std::string& out) const;
     // Fills both folders for an IconSetKind; any other kind empties them. Kind 3 creates the
     // KELO2 folder in programFolder when it is missing.
-    void Locate(int kind, const std::string& programFolder);
+    void Locate(IconSetKind kind, const std::string& programFolder);
+    // Both folders from the start of their names: base + ICON16 and base + ICON24.
+    void SetFolders(const std::string& base);
 
     std::string m_strVersion;
     std::string m_strDrawingFolder;
@@ -42,6 +44,15 @@ public:
 // The start of the backup folders' names of version below a KELO2 folder:
 // KELO2\v<version>_, to which ICON16 and ICON24 are added.
 std::string BackupFolderPrefix(const std::string& kelo2Folder, const std::string& version);
+
+// The bitmap of an icon ID in a folder given with its trailing separator: folder + id + ".bmp".
+inline std::string BitmapPath(const std::string& folder, const std::string& id) {
+    return folder + id + ".bmp";
+}
+
+// True when either installed size folder is there: with no registry values, or values that name
+// nothing, both are missing.
+bool InstallationFound(const CIconSet& installed);
 
 // True when both folders of the backup set exist.
 bool BackupExists(const CIconSet& backupSet);

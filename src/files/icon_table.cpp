@@ -6,10 +6,10 @@
 
 #include <utility>
 
-#include "files/desktop_shell.h"
-#include "files/link_check.h"
-#include "files/path_utils.h"
-#include "files/text_file.h"
+#include "win/desktop_shell.h"
+#include "win/link_check.h"
+#include "win/path.h"
+#include "win/text_file.h"
 
 namespace tessival {
 
@@ -20,12 +20,10 @@ constexpr char kTableOpen[] = "<HTML><CENTER><TABLE border=\"3\">\n";
 constexpr char kHeaderOld[] = "<TR><TD align=\"center\" colspan=\"3\" bgcolor=\"#dfdfdf\">KELOアイコン</TD>";
 constexpr char kHeaderNew[] = "<TD align=\"center\" colspan=\"3\" bgcolor=\"#dfdfdf\">KELOⅡアイコン</TD></TR>";
 constexpr char kTableClose[] = "</TABLE></CENTER></HTML>\n";
-constexpr char kBmp[] = ".bmp";
 constexpr char kOpenVerb[] = "open";
-} // namespace
 
-CIconTableWriter::CIconTableWriter(std::string programFolder) : m_strProgramFolder(std::move(programFolder)) {}
-
+// Appends text to out with & < > " as character references. None of the four is a Shift-JIS
+// trail byte, so escaping byte by byte never splits a double-byte character.
 void AppendHtmlEscaped(std::string& out, const std::string& text) {
     for (const char c : text) {
         switch (c) {
@@ -47,6 +45,10 @@ void AppendHtmlEscaped(std::string& out, const std::string& text) {
         }
     }
 }
+
+} // namespace
+
+CIconTableWriter::CIconTableWriter(std::string programFolder) : m_strProgramFolder(std::move(programFolder)) {}
 
 void CIconTableWriter::AppendCell(std::string& row, const std::string& text) {
     row += "<TD>";
@@ -80,10 +82,10 @@ bool CIconTableWriter::WriteTable() {
         row.clear();
         row += "<TR>";
         // The page links the bitmaps: after a restore the first column shows what is installed then.
-        AppendImageCell(row, installed16 + record->m_strNewId + kBmp);
+        AppendImageCell(row, BitmapPath(installed16, record->m_strNewId));
         AppendCell(row, record->m_strOldId);
         AppendCell(row, record->m_strOldName);
-        AppendImageCell(row, backup16 + record->m_strNewId + kBmp);
+        AppendImageCell(row, BitmapPath(backup16, record->m_strNewId));
         AppendCell(row, record->m_strNewId);
         AppendCell(row, record->m_strNewName);
         row += "</TR>\n";

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "files/icon_map.h"
 #include "files/icon_set.h"
+#include "map/icon_map.h"
 
 namespace tessival {
 
@@ -39,9 +39,5 @@ public:
     const CIconSet* m_pBackupSet = nullptr;
     std::string m_strProgramFolder;
 };
-
-// Appends text to out with & < > " as character references. None of the four is a Shift-JIS
-// trail byte, so escaping byte by byte never splits a double-byte character.
-void AppendHtmlEscaped(std::string& out, const std::string& text);
 
 } // namespace tessival

@@ -8,37 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "files/handles.h"
-#include "files/path_utils.h"
-#include "files/work_context.h"
+#include "win/handles.h"
+#include "win/path.h"
+#include "win/registry.h"
 
 namespace tessival {
 
 namespace {
-
-constexpr char kBmp[] = ".bmp";
-
-// The record is found where the installation's values are, whatever the bitness of Windows.
-constexpr REGSAM kView = KEY_WOW64_32KEY;
-
-bool OpenRecord(const std::string& version, CUniqueKey& key) {
-    if (version.empty()) return false;
-    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, RecordKeyOf(version).c_str(), 0, KEY_QUERY_VALUE | kView, key.put()) ==
-           ERROR_SUCCESS;
-}
-
-// A REG_SZ value of any length, without its terminating NUL.
-bool ReadText(HKEY key, const char* name, std::string& out) {
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return false;
-    std::vector<char> buffer(size + 1, '\0');
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return false;
-    buffer.resize(size);
-    out.assign(buffer.data());
-    return !out.empty();
-}
 
 // Two files of the same bytes; false when either cannot be read.
 bool SameBytes(const std::string& a, const std::string& b) {
@@ -73,79 +49,76 @@ bool SizeOf(const std::string& path, std::optional<ULONGLONG>& size) {
 
 } // namespace
 
-bool CWorkContext::FindRecordedBackup(CIconSet& found) const {
-    CUniqueKey key;
+LONG CSwitchRecord::Load(const std::string& version) {
+    if (version.empty()) return ERROR_FILE_NOT_FOUND;
+    CRegistryKey key;
+    const LONG status = key.Open(HKEY_LOCAL_MACHINE, RecordKeyOf(version), KEY_QUERY_VALUE | kRegistryView32);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD switched = 0;
+    if (key.QueryDword(kSwitchedValue, switched) == ERROR_SUCCESS) m_bSwitched = switched != 0;
     std::string folder;
-    if (!OpenRecord(m_backupSet.m_strVersion, key) || !ReadText(key.get(), kBackupFolderValue, folder)) return false;
+    if (key.QueryString(kBackupFolderValue, folder) == ERROR_SUCCESS) m_strBackupFolder = folder;
+    return ERROR_SUCCESS;
+}
+
+LONG CSwitchRecord::Save(const std::string& version) const {
+    CRegistryKey key;
+    LONG status = key.Create(HKEY_LOCAL_MACHINE, RecordKeyOf(version), KEY_SET_VALUE | kRegistryView32);
+    // The folder goes first: cut off between the two, the record names this backup with the flag
+    // as it was, and no bitmap has been touched yet.
+    if (status == ERROR_SUCCESS) status = key.SetString(kBackupFolderValue, m_strBackupFolder);
+    if (status == ERROR_SUCCESS) status = key.SetDword(kSwitchedValue, m_bSwitched ? 1 : 0);
+    if (status == ERROR_SUCCESS) status = key.Flush();
+    return status;
+}
+
+LONG SaveSwitchRecord(const CWorkContext& work, bool switched) {
+    const std::string& version = work.m_backupSet.m_strVersion;
+    if (version.empty()) return ERROR_SUCCESS;
+    CSwitchRecord record;
+    record.m_bSwitched = switched;
+    record.m_strBackupFolder = AddTrailingSeparator(work.m_strProgramFolder) + kBackupFolder;
+    return record.Save(version);
+}
+
+bool RecordSaysSwitched(const CWorkContext& work) {
+    CSwitchRecord record;
+    return record.Load(work.m_backupSet.m_strVersion) == ERROR_SUCCESS && record.m_bSwitched;
+}
+
+bool FindRecordedBackup(const CWorkContext& work, CIconSet& found) {
+    CSwitchRecord record;
+    if (record.Load(work.m_backupSet.m_strVersion) != ERROR_SUCCESS || record.m_strBackupFolder.empty()) return false;
     // The key is this version's, and so are the folder names looked for: a backup of another
     // version is never taken for this one.
-    const std::string base = BackupFolderPrefix(folder, m_backupSet.m_strVersion);
-    found = m_backupSet;
-    found.m_strIcon16Folder = base + kIcon16;
-    found.m_strIcon24Folder = base + kIcon24;
+    found = work.m_backupSet;
+    found.SetFolders(BackupFolderPrefix(record.m_strBackupFolder, work.m_backupSet.m_strVersion));
     // This folder's own backup is missing, so a record naming this folder finds nothing here.
     return BackupExists(found);
 }
 
-bool CWorkContext::UsableBackupExists() const {
-    if (BackupExists(m_backupSet)) return true;
+bool UsableBackupExists(const CWorkContext& work) {
+    if (BackupExists(work.m_backupSet)) return true;
     CIconSet found;
-    return FindRecordedBackup(found);
-}
-
-bool CWorkContext::WriteSwitchRecord(bool switched) {
-    // With no installation found there is nothing whose state could be recorded.
-    const std::string& version = m_backupSet.m_strVersion;
-    if (version.empty()) return true;
-    const std::string keyName = RecordKeyOf(version);
-    const std::string folder = AddTrailingSeparator(m_strProgramFolder) + kBackupFolder;
-    const DWORD flag = switched ? 1 : 0;
-    CUniqueKey key;
-    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_SET_VALUE | kView, nullptr, key.put(), nullptr);
-    // The folder goes first: cut off between the two, the record names this backup with the flag
-    // as it was, and no bitmap has been touched yet.
-    if (status == ERROR_SUCCESS)
-        status = RegSetValueExA(key.get(), kBackupFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                                static_cast<DWORD>(folder.size() + 1));
-    if (status == ERROR_SUCCESS)
-        status =
-            RegSetValueExA(key.get(), kSwitchedValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), sizeof flag);
-    // Written through before the bitmaps change, so a power cut cannot leave them switched with
-    // no record saying so.
-    if (status == ERROR_SUCCESS) status = RegFlushKey(key.get());
-    if (status == ERROR_SUCCESS) return true;
-    AddRunLine("HKEY_LOCAL_MACHINE\\" + keyName + " : 切り替えの記録を書き込めませんでした (エラー " +
-               std::to_string(status) + ")");
-    return false;
-}
-
-bool CWorkContext::RecordSaysSwitched() const {
-    CUniqueKey key;
-    if (!OpenRecord(m_backupSet.m_strVersion, key)) return false;
-    DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExA(key.get(), kSwitchedValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-        ERROR_SUCCESS)
-        return false;
-    return type == REG_DWORD && size == sizeof value && value != 0;
+    return FindRecordedBackup(work, found);
 }
 
 // KELOⅡ's own bitmaps are not the old look, so a byte-equal pair is one this tool wrote. A
 // majority, and not any one pair, because a map may name icons that did not change between the
 // generations; a switch by this tool makes every pair equal.
-bool CWorkContext::LooksSwitched() const {
+bool LooksSwitched(const CWorkContext& work) {
     // The pairs whose two bitmaps both exist, found by their attributes alone.
     struct CPair {
         std::string from, to;
         bool sameSize;
     };
     std::vector<CPair> pairs;
-    for (const CFolderPair& size : SizeFolders(m_oldLookSet, m_installedSet)) {
+    for (const CFolderPair& size : SizeFolders(work.m_oldLookSet, work.m_installedSet)) {
         const std::string source = AddTrailingSeparator(size.m_strFrom);
         const std::string target = AddTrailingSeparator(size.m_strTo);
-        for (const auto& record : m_records) {
-            std::string from = source + record->m_strOldId + kBmp;
-            std::string to = target + record->m_strNewId + kBmp;
+        for (const auto& record : work.m_records) {
+            std::string from = BitmapPath(source, record->m_strOldId);
+            std::string to = BitmapPath(target, record->m_strNewId);
             std::optional<ULONGLONG> fromSize, toSize;
             if (!SizeOf(from, fromSize) || !SizeOf(to, toSize)) continue;
             pairs.push_back({std::move(from), std::move(to), fromSize && fromSize == toSize});

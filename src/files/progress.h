@@ -15,4 +15,10 @@ public:
     virtual void Tick() = 0;
 };
 
+// A phase's bar starts here: range 0..count of the copies it will make, at position 0.
+inline void StartProgress(IProgressIndicator& progress, std::uint32_t count) {
+    progress.SetRange(count);
+    progress.SetPos(0);
+}
+
 } // namespace tessival

@@ -9,9 +9,19 @@ CWorkContext::CWorkContext(std::string programFolder, IProgressIndicator& progre
     : m_strProgramFolder(std::move(programFolder)), m_progress(progress) {}
 
 void CWorkContext::LocateSets() {
-    m_oldLookSet.Locate(ICONSET_OLD_LOOK, m_strProgramFolder);
-    m_installedSet.Locate(ICONSET_INSTALLED, m_strProgramFolder);
-    m_backupSet.Locate(ICONSET_BACKUP, m_strProgramFolder);
+    m_oldLookSet.Locate(IconSetKind::kOldLook, m_strProgramFolder);
+    m_installedSet.Locate(IconSetKind::kInstalled, m_strProgramFolder);
+    m_backupSet.Locate(IconSetKind::kBackup, m_strProgramFolder);
+}
+
+CopyEnd CWorkContext::CopyOneFile(const std::string& from, const std::string& to, CopyTarget target) {
+    const CopyEnd end = CopyFileTo(from, to, target);
+    if (end == CopyEnd::kSourceMissing || end == CopyEnd::kTargetMissing) return end;
+    // The copy threads tick one at a time: the indicator need not be safe for threads.
+    const std::lock_guard<std::mutex> lock(m_tickMutex);
+    m_progress.Tick();
+    ++(end == CopyEnd::kCopied ? m_counts.m_nCopied : m_counts.m_nFailed);
+    return end;
 }
 
 void CWorkContext::AddRunLine(const std::string& line) {

@@ -2,11 +2,13 @@
 // window.
 #include "runs/command_line.h"
 
-#include <cctype>
 #include <vector>
 
-#include "files/path_utils.h"
+#include "files/icon_set.h"
+#include "files/originals.h"
+#include "files/run_log.h"
 #include "files/work_context.h"
+#include "win/ansi_text.h"
 #include "runs/exit_codes.h"
 #include "runs/messages.h"
 #include "runs/runs.h"
@@ -41,7 +43,7 @@ std::vector<std::string> SplitArguments(std::string_view arguments) {
 bool IsOption(const std::string& word, std::string_view name) {
     if (word.size() != name.size() + 1 || (word[0] != '/' && word[0] != '-')) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(word[i + 1])) != name[i]) return false;
+        if (FoldAsciiCase(word[i + 1]) != FoldAsciiCase(name[i])) return false;
     return true;
 }
 
@@ -67,13 +69,6 @@ public:
     CNoProgress m_progress;
 };
 
-// Found when either installed size folder is there: with no registry values, or values that
-// name nothing, both are missing.
-bool InstallationFound(const CIconSet& installed) {
-    if (installed.m_strDrawingFolder.empty()) return false;
-    return PathExists(installed.m_strIcon16Folder) || PathExists(installed.m_strIcon24Folder);
-}
-
 } // namespace
 
 std::string_view ArgumentsOf(std::string_view commandLine) {
@@ -91,26 +86,26 @@ std::string_view ArgumentsOf(std::string_view commandLine) {
 
 CommandLineRequest ParseCommandLine(std::string_view arguments) {
     const std::vector<std::string> words = SplitArguments(arguments);
-    if (words.empty()) return CommandLineRequest::Dialog;
-    if (words.size() > 1) return CommandLineRequest::Unknown;
-    if (IsOption(words[0], "switch")) return CommandLineRequest::Switch;
-    if (IsOption(words[0], "restore")) return CommandLineRequest::Restore;
-    if (IsOption(words[0], "?")) return CommandLineRequest::Help;
-    return CommandLineRequest::Unknown;
+    if (words.empty()) return CommandLineRequest::kDialog;
+    if (words.size() > 1) return CommandLineRequest::kUnknown;
+    if (IsOption(words[0], "switch")) return CommandLineRequest::kSwitch;
+    if (IsOption(words[0], "restore")) return CommandLineRequest::kRestore;
+    if (IsOption(words[0], "?")) return CommandLineRequest::kHelp;
+    return CommandLineRequest::kUnknown;
 }
 
-DWORD RunWithoutWindow(const std::string& programFolder, int run) {
+DWORD RunWithoutWindow(const std::string& programFolder, RunCode run) {
     CWindowlessView view;
     CWorkContext work(programFolder, view.m_progress);
     work.LocateSets();
     const bool installationFound = InstallationFound(work.m_installedSet);
     CRunOutcome outcome;
-    outcome.m_nRun = run;
-    DWORD code = EXIT_NO_BACKUP | EXIT_NOTHING_DONE;
+    outcome.m_run = run;
+    DWORD code = kExitNoBackup | kExitNothingDone;
     // The dialog offers no restore without a backup; here that is the run's answer.
-    if (run == RUN_SWITCH || work.UsableBackupExists()) {
+    if (run == RunCode::kSwitch || UsableBackupExists(work)) {
         CRunner runner(work, view);
-        if (run == RUN_SWITCH)
+        if (run == RunCode::kSwitch)
             runner.OnSwitchClicked();
         else
             runner.OnRestoreClicked();
@@ -123,7 +118,7 @@ DWORD RunWithoutWindow(const std::string& programFolder, int run) {
     // Every command-line run leaves a log of its own, so a script reads this run's: its run
     // lines, then the summary. When that cannot be written, the code says so.
     work.AddRunLine(SummaryLine(outcome, code));
-    if (!work.WriteRunLog()) code |= EXIT_LOG_NOT_WRITTEN;
+    if (!WriteRunLog(work)) code |= kExitLogNotWritten;
     return code;
 }
 

@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "runs/runs.h"
+
 namespace tessival {
 
 enum class CommandLineRequest {
-    Dialog,  // no argument: the dialog
-    Switch,  // /switch
-    Restore, // /restore
-    Help,    // /?
-    Unknown, // anything else, or more than one option
+    kDialog,  // no argument: the dialog
+    kSwitch,  // /switch
+    kRestore, // /restore
+    kHelp,    // /?
+    kUnknown, // anything else, or more than one option
 };
 
 // The arguments after the program's name, as GetCommandLineA gives them with the name.
@@ -22,9 +24,9 @@ std::string_view ArgumentsOf(std::string_view commandLine);
 // Options are case-insensitive and start with "/" or "-".
 CommandLineRequest ParseCommandLine(std::string_view arguments);
 
-// Runs RUN_SWITCH or RUN_RESTORE in programFolder (ending in a backslash) with no window: the
+// Runs RunCode::kSwitch or kRestore in programFolder (ending in a backslash) with no window: the
 // table is written but not opened, every box is only counted as the run's result. Writes the
 // run lines and a summary line to Tessival.log and returns the exit code (exit_codes.h).
-DWORD RunWithoutWindow(const std::string& programFolder, int run);
+DWORD RunWithoutWindow(const std::string& programFolder, RunCode run);
 
 } // namespace tessival

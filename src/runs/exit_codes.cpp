@@ -14,32 +14,33 @@ struct CStopRow {
 
 // Every result a run can end with. A new stop box gets its row here.
 constexpr CStopRow kStops[] = {
-    {0, EXIT_ALL_DONE},
-    {IDS_MAP_READ_FAILED, EXIT_MAP_FAILED},
-    {IDS_BACKUP_FAILED, EXIT_BACKUP_FAILED},
-    {IDS_SWITCH_FAILED, EXIT_SWITCH_FAILED},
-    {IDS_RESTORE_FAILED, EXIT_RESTORE_FAILED},
-    {IDS_ORIGINALS_NOT_FOUND, EXIT_ORIGINALS_NOT_FOUND},
+    {0, kExitAllDone},
+    {IDS_MAP_READ_FAILED, kExitMapFailed},
+    {IDS_BACKUP_FAILED, kExitBackupFailed},
+    {IDS_SWITCH_FAILED, kExitSwitchFailed},
+    {IDS_RESTORE_FAILED, kExitRestoreFailed},
+    {IDS_ORIGINALS_NOT_FOUND, kExitOriginalsNotFound},
 };
 
-} // namespace
-
+// The stop a run's result (0 or a message ID) stands for; kExitOtherStop for an ID with no row.
 DWORD StopOfResult(UINT result) {
     for (const CStopRow& row : kStops)
         if (row.m_nResult == result) return row.m_nStop;
-    return EXIT_OTHER_STOP;
+    return kExitOtherStop;
 }
 
+} // namespace
+
 DWORD ExitCodeOf(const CRunOutcome& outcome, bool installationFound) {
-    DWORD code = installationFound ? StopOfResult(outcome.m_nResult) : EXIT_NO_INSTALLATION;
-    if (outcome.m_counts.m_nMissing > 0) code |= EXIT_ROWS_MISSING;
-    if (outcome.m_counts.m_nCopied == 0) code |= EXIT_NOTHING_DONE;
-    if (outcome.m_counts.m_nFailed > 0) code |= EXIT_COPIES_FAILED;
+    DWORD code = installationFound ? StopOfResult(outcome.m_nResult) : kExitNoInstallation;
+    if (outcome.m_counts.m_nMissing > 0) code |= kExitRowsMissing;
+    if (outcome.m_counts.m_nCopied == 0) code |= kExitNothingDone;
+    if (outcome.m_counts.m_nFailed > 0) code |= kExitCopiesFailed;
     return code;
 }
 
 std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode) {
-    const bool restore = outcome.m_nRun == RUN_RESTORE;
+    const bool restore = outcome.m_run == RunCode::kRestore;
     std::string line = restore ? "[/restore] KELOⅡアイコンへの切り替え: " : "[/switch] KELOアイコンへの切り替え: ";
     line += "対応表 " + std::to_string(outcome.m_nRows) + "行、";
     line += "コピー " + std::to_string(outcome.m_counts.m_nCopied) + "件、";

@@ -9,17 +9,17 @@ namespace {
 
 UINT ReasonText(MapFailure reason) {
     switch (reason) {
-    case MAP_CANNOT_OPEN:
+    case MapFailure::kCannotOpen:
         return IDS_MAP_CANNOT_OPEN;
-    case MAP_EMPTY_LINE:
+    case MapFailure::kEmptyLine:
         return IDS_MAP_EMPTY_LINE;
-    case MAP_FEW_FIELDS:
+    case MapFailure::kFewFields:
         return IDS_MAP_FEW_FIELDS;
-    case MAP_PATH_IN_ID:
+    case MapFailure::kPathInId:
         return IDS_MAP_PATH_IN_ID;
-    case MAP_DEVICE_ID:
+    case MapFailure::kDeviceId:
         return IDS_MAP_DEVICE_ID;
-    case MAP_NOT_SHIFT_JIS:
+    case MapFailure::kNotShiftJis:
         return IDS_MAP_NOT_SHIFT_JIS;
     default:
         return 0;

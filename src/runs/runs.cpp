@@ -1,14 +1,51 @@
 // The switch and restore runs, on one worker thread at a time: the steps of each run, its status
-// texts, result codes and boxes. The file work itself is the work context's.
+// texts, result codes and boxes. The file work itself is the files layer's.
 #include "runs/runs.h"
 
-#include <process.h>
+#include <future>
+#include <system_error>
+#include <utility>
 
+#include "files/backup.h"
+#include "files/folder_copy.h"
 #include "files/icon_table.h"
+#include "files/map_file.h"
+#include "files/mapped_copy.h"
+#include "files/originals.h"
+#include "files/run_log.h"
 #include "runs/map_message.h"
 #include "runs/messages.h"
 
 namespace tessival {
+
+namespace {
+
+UINT FailureOf(RunCode run) {
+    return run == RunCode::kSwitch ? IDS_SWITCH_FAILED : IDS_RESTORE_FAILED;
+}
+
+} // namespace
+
+// Ends a run in the view however the code that carries it is left: the buttons come back only
+// through OnRunEnded, so nothing may skip it.
+class CRunCloser {
+public:
+    explicit CRunCloser(CRunner& runner) : m_runner(runner) {}
+    ~CRunCloser() {
+        bool backupExists = false;
+        try {
+            backupExists = UsableBackupExists(m_runner.m_work);
+        } catch (...) {
+            // The run still ends, with the restore button off.
+        }
+        m_runner.m_view.OnRunEnded(backupExists);
+    }
+    CRunCloser(const CRunCloser&) = delete;
+    CRunCloser& operator=(const CRunCloser&) = delete;
+
+private:
+    CRunner& m_runner;
+};
 
 CRunner::CRunner(CWorkContext& work, IRunView& view) : m_work(work), m_view(view) {}
 
@@ -17,78 +54,93 @@ CRunner::~CRunner() {
 }
 
 DWORD CRunner::WaitForWorker() {
-    if (!m_hWorker) return 0;
-    WaitForSingleObject(m_hWorker.get(), INFINITE);
-    DWORD code = 0;
-    GetExitCodeThread(m_hWorker.get(), &code);
-    m_hWorker.reset();
-    return code;
+    if (m_worker.joinable()) m_worker.join();
+    return m_nExitCode;
 }
 
 void CRunner::OnSwitchClicked() {
     // A click queued before the worker disabled the buttons must not start a second run.
     if (IsRunActive()) return;
     CMapLoadResult map;
-    if (!m_work.LoadIconMap(&map)) {
+    if (!LoadIconMap(m_work, &map)) {
         m_outcome = CRunOutcome();
-        m_outcome.m_nRun = RUN_SWITCH;
+        m_outcome.m_run = RunCode::kSwitch;
         m_outcome.m_nResult = IDS_MAP_READ_FAILED;
+        m_nExitCode = 0;
         m_view.SetStatus(0);
         m_view.ShowMessageText(MapFailureText(map), MB_ICONHAND);
         return;
     }
-    StartWorker(RUN_SWITCH);
+    StartWorker(RunCode::kSwitch);
 }
 
 void CRunner::OnRestoreClicked() {
     if (IsRunActive()) return;
-    StartWorker(RUN_RESTORE);
+    StartWorker(RunCode::kRestore);
 }
 
-void CRunner::StartWorker(int run) {
-    // The worker reads the run code, so it is stored before the thread exists. The buttons go
-    // off before the click's handler returns, so no later message sees them enabled mid-run.
+std::thread CRunner::NewThread(std::function<void()> body) {
+    return std::thread(std::move(body));
+}
+
+void CRunner::StartWorker(RunCode run) {
+    // The worker reads the run code, so it is stored before the thread exists.
     m_outcome = CRunOutcome();
-    m_outcome.m_nRun = run;
+    m_outcome.m_run = run;
+    m_nExitCode = 0;
     m_work.StartPhase();
+    // The thread exists before any window state changes, and waits until the buttons are off:
+    // they go off before the click's handler returns, so no later message sees them enabled
+    // mid-run. A thread that cannot be had leaves them as they are, and the run fails.
+    std::promise<void> buttonsOff;
+    std::shared_future<void> go = buttonsOff.get_future().share();
+    try {
+        m_worker = NewThread([this, go] {
+            go.wait();
+            m_nExitCode = RunWorker();
+        });
+    } catch (const std::system_error&) {
+        EndUnstartedRun();
+        return;
+    }
     m_view.OnRunStarted();
-    m_hWorker.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CRunner::RunWorker, this, 0, nullptr)));
+    buttonsOff.set_value();
 }
 
-unsigned __stdcall CRunner::RunWorker(void* runner) {
-    CRunner& self = *static_cast<CRunner*>(runner);
-    const int run = self.m_outcome.m_nRun;
-    // No exception may end the thread: the buttons come back only through OnRunEnded. The
-    // program throws none of its own, but memory can run out; a run stopped by any exception
-    // is a failed run.
+void CRunner::EndUnstartedRun() {
+    const CRunCloser closer(*this);
+    m_outcome.m_nResult = FailureOf(m_outcome.m_run);
+    m_nExitCode = 1;
+    m_view.SetStatus(0);
+    m_view.ShowMessage(m_outcome.m_nResult, MB_ICONHAND);
+}
+
+DWORD CRunner::RunWorker() {
+    const CRunCloser closer(*this);
+    const RunCode run = m_outcome.m_run;
+    // No exception may end the thread. The program throws none of its own, but memory can run
+    // out; a run stopped by any exception is a failed run.
     UINT result = 0;
     try {
-        if (run == RUN_SWITCH)
-            result = self.RunSwitch();
-        else if (run == RUN_RESTORE)
-            result = self.RunRestore();
+        result = run == RunCode::kSwitch ? RunSwitch() : RunRestore();
     } catch (...) {
-        result = run == RUN_SWITCH ? IDS_SWITCH_FAILED : IDS_RESTORE_FAILED;
-        self.m_view.Progress().SetPos(0);
+        result = FailureOf(run);
+        m_view.Progress().SetPos(0);
     }
-    bool backupExists = false;
     try {
         if (result != 0) {
-            self.m_view.SetStatus(0);
-            self.m_view.ShowMessage(result, MB_ICONHAND);
+            m_view.SetStatus(0);
+            m_view.ShowMessage(result, MB_ICONHAND);
         }
-        backupExists = self.m_work.UsableBackupExists();
     } catch (...) {
-        // The box could not be shown; the run still ends, with the restore button off.
+        // The box could not be shown; the run still ends.
     }
     // Read by the window's thread only after the worker has ended.
-    CRunOutcome& outcome = self.m_outcome;
-    outcome.m_nResult = result;
-    if (run == RUN_SWITCH) outcome.m_nRows = self.m_work.m_records.size();
-    outcome.m_counts = self.m_work.m_counts;
+    m_outcome.m_nResult = result;
+    if (run == RunCode::kSwitch) m_outcome.m_nRows = m_work.m_records.size();
+    m_outcome.m_counts = m_work.m_counts;
     // A backup that failed removed what it had copied, and the installation was not touched.
-    if (result == IDS_BACKUP_FAILED) outcome.m_counts.m_nCopied = 0;
-    self.m_view.OnRunEnded(backupExists);
+    if (result == IDS_BACKUP_FAILED) m_outcome.m_counts.m_nCopied = 0;
     return result != 0 ? 1 : 0;
 }
 
@@ -97,20 +149,20 @@ UINT CRunner::RunSwitch() {
     if (!BackupExists(m_work.m_backupSet)) {
         // With no backup anywhere, a backup taken now would hold the old look as the originals:
         // the installation stays as it is.
-        if (m_work.RecordSaysSwitched() || m_work.LooksSwitched()) return IDS_ORIGINALS_NOT_FOUND;
+        if (RecordSaysSwitched(m_work) || LooksSwitched(m_work)) return IDS_ORIGINALS_NOT_FOUND;
         m_view.SetStatus(IDS_BACKUP_RUNNING);
         if (!BackupIcons()) return Stopped(IDS_BACKUP_FAILED);
     }
     m_view.SetStatus(IDS_SWITCH_RUNNING);
     m_work.StartPhase();
-    if (!m_work.CompleteBackup()) return Stopped(IDS_BACKUP_FAILED);
+    if (!CompleteBackup(m_work)) return Stopped(IDS_BACKUP_FAILED);
     if (!SwitchIcons()) return Stopped(IDS_SWITCH_FAILED);
     CIconTableWriter table(m_work.m_strProgramFolder);
     table.m_pRecords = &m_work.m_records;
     table.m_pInstalledSet = &m_work.m_installedSet;
     table.m_pBackupSet = &m_work.m_backupSet;
     table.WriteTable();
-    m_work.WriteRunLog();
+    WriteRunLog(m_work);
     m_view.SetStatus(IDS_SWITCH_DONE);
     if (m_view.ShowMessage(IDS_SWITCH_DONE_ASK_TABLE, MB_YESNO | MB_ICONQUESTION) == IDYES) table.OpenTable();
     return 0;
@@ -121,8 +173,8 @@ UINT CRunner::RunRestore() {
     m_view.SetStatus(IDS_RESTORE_RUNNING);
     if (!RestoreIcons()) return Stopped(IDS_RESTORE_FAILED);
     // Only a complete restore: after a partial one some bitmaps still show the old look.
-    m_work.WriteSwitchRecord(false);
-    m_work.WriteRunLog();
+    WriteSwitchRecord(false);
+    WriteRunLog(m_work);
     m_view.SetStatus(IDS_RESTORE_DONE);
     m_view.ShowMessage(IDS_RESTORE_DONE, MB_ICONASTERISK);
     return 0;
@@ -133,33 +185,32 @@ UINT CRunner::RunRestore() {
 UINT CRunner::AdoptRecordedBackup() {
     if (BackupExists(m_work.m_backupSet)) return 0;
     CIconSet found;
-    if (!m_work.FindRecordedBackup(found)) return 0;
+    if (!FindRecordedBackup(m_work, found)) return 0;
     m_view.SetStatus(IDS_BACKUP_RUNNING);
     m_work.StartPhase();
-    return m_work.AdoptBackup(found) ? 0 : Stopped(IDS_BACKUP_FAILED);
+    return AdoptBackup(m_work, found) ? 0 : Stopped(IDS_BACKUP_FAILED);
 }
 
 UINT CRunner::Stopped(UINT result) {
-    m_work.WriteRunLog();
+    WriteRunLog(m_work);
     return result;
 }
 
 bool CRunner::BackupIcons() {
     m_work.StartPhase();
-    return m_work.TakeBackup();
+    return TakeBackup(m_work);
 }
 
 bool CRunner::SwitchIcons() {
     m_work.StartPhase();
     // Recorded before the first installed bitmap is overwritten. A record that cannot be written
     // leaves a line in the log, and the switch goes on: the backup is there all the same.
-    m_work.WriteSwitchRecord(true);
-    m_view.Progress().SetRange(static_cast<std::uint32_t>(2 * m_work.m_records.size()));
-    m_view.Progress().SetPos(0);
+    WriteSwitchRecord(true);
+    StartProgress(m_view.Progress(), static_cast<std::uint32_t>(2 * m_work.m_records.size()));
     bool ok = true;
     // Both sizes are copied, whatever the first gave.
     for (const CFolderPair& size : SizeFolders(m_work.m_oldLookSet, m_work.m_installedSet))
-        ok = m_work.CopyMapped(size.m_strFrom, size.m_strTo) && ok;
+        ok = CopyMapped(m_work, size.m_strFrom, size.m_strTo) && ok;
     m_view.Progress().SetPos(0);
     return ok;
 }
@@ -167,14 +218,19 @@ bool CRunner::SwitchIcons() {
 bool CRunner::RestoreIcons() {
     m_work.StartPhase();
     const CSizeFolders sizes = SizeFolders(m_work.m_backupSet, m_work.m_installedSet);
-    std::uint32_t total = 0;
-    for (const CFolderPair& size : sizes) total += m_work.CopyFolder(size.m_strFrom, std::string());
-    m_view.Progress().SetRange(total);
-    m_view.Progress().SetPos(0);
+    StartProgress(m_view.Progress(), CountSourceFiles(m_work, sizes));
     bool ok = true;
-    for (const CFolderPair& size : sizes) ok = m_work.CopyFolder(size.m_strFrom, size.m_strTo) >= 0 && ok;
+    for (const CFolderPair& size : sizes) ok = CopyFolder(m_work, size.m_strFrom, size.m_strTo) >= 0 && ok;
     m_view.Progress().SetPos(0);
     return ok;
+}
+
+bool CRunner::WriteSwitchRecord(bool switched) {
+    const LONG status = SaveSwitchRecord(m_work, switched);
+    if (status == ERROR_SUCCESS) return true;
+    m_work.AddRunLine("HKEY_LOCAL_MACHINE\\" + RecordKeyOf(m_work.m_backupSet.m_strVersion) +
+                      " : 切り替えの記録を書き込めませんでした (エラー " + std::to_string(status) + ")");
+    return false;
 }
 
 } // namespace tessival

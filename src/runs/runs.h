@@ -3,19 +3,22 @@
 
 #include <windows.h>
 
-#include "files/handles.h"
+#include <cstddef>
+#include <functional>
+#include <thread>
+
 #include "files/work_context.h"
 #include "runs/run_view.h"
 
 namespace tessival {
 
-enum RunCode : int { RUN_SWITCH = 10, RUN_RESTORE = 11 };
+enum class RunCode : int { kNone = 0, kSwitch = 10, kRestore = 11 };
 
 // How the last run ended, for a caller with no window to read it from.
 struct CRunOutcome {
-    int m_nRun = 0;          // RUN_SWITCH or RUN_RESTORE; 0 while no run has been asked for
-    UINT m_nResult = 0;      // 0, or the message ID of the stop box it ended with (118 included)
-    std::size_t m_nRows = 0; // rows of the map a switch read
+    RunCode m_run = RunCode::kNone; // kNone while no run has been asked for
+    UINT m_nResult = 0;             // 0, or the message ID of the stop box it ended with (118 included)
+    std::size_t m_nRows = 0;        // rows of the map a switch read
     // The last copy phase's counts; a backup that failed copied nothing into the installation.
     CCopyCounts m_counts;
 };
@@ -24,7 +27,7 @@ class CRunner {
 public:
     CRunner(CWorkContext& work, IRunView& view);
     // Waits for a worker that is still running.
-    ~CRunner();
+    virtual ~CRunner();
     CRunner(const CRunner&) = delete;
     CRunner& operator=(const CRunner&) = delete;
 
@@ -33,17 +36,27 @@ public:
     void OnRestoreClicked();
 
     // True from the click that started a worker until WaitForWorker has seen it end.
-    bool IsRunActive() const { return static_cast<bool>(m_hWorker); }
+    bool IsRunActive() const { return m_worker.joinable(); }
     // On the window's thread, once the view has been told the run ended (or to wait for it):
     // blocks until the worker has ended and ends the run, so the next click starts a new one.
-    // The worker's exit code: 1 after a failed run, 0 after a successful one or with no run.
+    // 1 after a failed run, 0 after a successful one or with no run.
     DWORD WaitForWorker();
     // The outcome of the last click, its run code too; valid once WaitForWorker has returned.
     const CRunOutcome& LastOutcome() const { return m_outcome; }
 
+protected:
+    // Starts the worker's thread; throws std::system_error when no thread can be had. A seam for
+    // the tests of a start that fails.
+    virtual std::thread NewThread(std::function<void()> body);
+
 private:
-    void StartWorker(int run);
-    static unsigned __stdcall RunWorker(void* runner);
+    friend class CRunCloser;
+
+    void StartWorker(RunCode run);
+    // The worker's body: the run, its stop box, and the run's end; returns the exit code.
+    DWORD RunWorker();
+    // A worker that could not be started: the run ends as a failed run, on the window's thread.
+    void EndUnstartedRun();
     UINT RunSwitch();
     UINT RunRestore();
     UINT AdoptRecordedBackup();
@@ -52,10 +65,14 @@ private:
     bool BackupIcons();
     bool SwitchIcons();
     bool RestoreIcons();
+    // Records whether the installation is switched; a record that cannot be written adds a run
+    // line and gives false.
+    bool WriteSwitchRecord(bool switched);
 
     CWorkContext& m_work;
     IRunView& m_view;
-    CUniqueHandle m_hWorker;
+    std::thread m_worker;
+    DWORD m_nExitCode = 0; // the worker's, read once it has ended
     CRunOutcome m_outcome;
 };
 

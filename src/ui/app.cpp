@@ -28,18 +28,18 @@ bool CanShowBoxes() {
 BOOL CIconSwitchApp::InitInstance() {
     const CommandLineRequest request = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
     switch (request) {
-    case CommandLineRequest::Dialog:
+    case CommandLineRequest::kDialog:
         break;
-    case CommandLineRequest::Switch:
-        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RUN_SWITCH);
+    case CommandLineRequest::kSwitch:
+        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RunCode::kSwitch);
         return FALSE;
-    case CommandLineRequest::Restore:
-        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RUN_RESTORE);
+    case CommandLineRequest::kRestore:
+        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RunCode::kRestore);
         return FALSE;
-    case CommandLineRequest::Help:
-    case CommandLineRequest::Unknown:
+    case CommandLineRequest::kHelp:
+    case CommandLineRequest::kUnknown:
         if (CanShowBoxes()) ShowMessage(IDS_USAGE, MB_ICONASTERISK);
-        m_nExitCode = request == CommandLineRequest::Help ? EXIT_ALL_DONE : (EXIT_BAD_USAGE | EXIT_NOTHING_DONE);
+        m_nExitCode = request == CommandLineRequest::kHelp ? kExitAllDone : (kExitBadUsage | kExitNothingDone);
         return FALSE;
     }
 

@@ -19,6 +19,12 @@ void ReportStrayException(const char* what) {
     OutputDebugStringA(text.c_str());
 }
 
+// The character height in pixels (negative, as LOGFONT takes it) of nPointSize tenths of a
+// point at dpi dots per inch.
+LONG PointFontHeight(int nPointSize, int dpi) {
+    return -std::abs(dpi * nPointSize / 720);
+}
+
 } // namespace
 
 CDialogBase::CDialogBase(UINT nIDTemplate, HWND hWndParent) : m_nIDTemplate(nIDTemplate), m_hWndParent(hWndParent) {}
@@ -47,16 +53,18 @@ INT_PTR CDialogBase::OnMessage(UINT message, WPARAM wParam, LPARAM) {
         return FALSE;
     }
     case WM_COMMAND:
+        // Decoded here once: the dialogs see clicks by button.
         if (HIWORD(wParam) != BN_CLICKED) break;
-        if (LOWORD(wParam) == IDOK) {
+        switch (LOWORD(wParam)) {
+        case IDOK:
             OnOK();
             return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
+        case IDCANCEL:
             OnCancel();
             return TRUE;
+        default:
+            return OnButtonClicked(LOWORD(wParam));
         }
-        break;
     }
     return FALSE;
 }
@@ -113,10 +121,6 @@ INT_PTR CALLBACK CDialogBase::DialogProc(HWND hWnd, UINT message, WPARAM wParam,
         self->m_hWnd = nullptr;
     }
     return result;
-}
-
-LONG PointFontHeight(int nPointSize, int dpi) {
-    return -std::abs(dpi * nPointSize / 720);
 }
 
 HFONT CreatePointFont(int nPointSize, const char* faceName) {

@@ -28,9 +28,16 @@ protected:
     // Enter and Escape arrive here as the commands IDOK and IDCANCEL.
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
+    // A push button other than IDOK and IDCANCEL was clicked; TRUE when handled.
+    virtual BOOL OnButtonClicked(int id) {
+        (void)id;
+        return FALSE;
+    }
 
     void EndDialog(INT_PTR result) { ::EndDialog(m_hWnd, result); }
     HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    void EnableItem(int id, bool enable) { ::EnableWindow(GetDlgItem(id), enable ? TRUE : FALSE); }
+    void SetItemText(int id, const char* text) { ::SetDlgItemTextA(m_hWnd, id, text); }
     // Centres the dialog over its owner, or on the work area when it has none.
     void CenterWindow();
 
@@ -45,8 +52,5 @@ private:
 
 // A font of nPointSize tenths of a point on the screen, with the default character set.
 HFONT CreatePointFont(int nPointSize, const char* faceName);
-// The character height in pixels (negative, as LOGFONT takes it) of nPointSize tenths of a
-// point at dpi dots per inch.
-LONG PointFontHeight(int nPointSize, int dpi);
 
 } // namespace tessival

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "files/icon_set.h"
+#include "files/originals.h"
 #include "resource.h"
 #include "runs/messages.h"
 #include "ui/about_dialog.h"
@@ -31,21 +31,11 @@ INT_PTR CIconSwitchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYDRAGICON:
         // One of the messages whose handler result the dialog procedure returns directly.
         return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_SWITCH_BUTTON) {
-            OnSwitchClicked();
-            return TRUE;
-        }
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_RESTORE_BUTTON) {
-            OnRestoreClicked();
-            return TRUE;
-        }
-        break;
     case WM_CLOSE:
         OnClose();
         return TRUE;
     case WM_APP_SET_STATUS:
-        SetDlgItemTextA(m_hWnd, IDC_STATUS_TEXT, wParam ? LoadText(static_cast<UINT>(wParam)).c_str() : "");
+        SetItemText(IDC_STATUS_TEXT, wParam ? LoadText(static_cast<UINT>(wParam)).c_str() : "");
         return TRUE;
     case WM_APP_RUN_ENDED:
         OnRunEndedMessage(wParam != 0);
@@ -76,8 +66,8 @@ BOOL CIconSwitchDlg::OnInitDialog() {
         SendDlgItemMessageA(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(m_buttonFont.get()), TRUE);
 
     // A backup that the record names elsewhere counts: a restore takes it as its first step.
-    EnableWindow(GetDlgItem(IDC_RESTORE_BUTTON), m_work.UsableBackupExists());
-    SetDlgItemTextA(m_hWnd, IDC_STATUS_TEXT, "");
+    EnableItem(IDC_RESTORE_BUTTON, UsableBackupExists(m_work));
+    SetItemText(IDC_STATUS_TEXT, "");
     return TRUE;
 }
 
@@ -104,6 +94,19 @@ BOOL CIconSwitchDlg::OnPaint() {
     return TRUE;
 }
 
+BOOL CIconSwitchDlg::OnButtonClicked(int id) {
+    switch (id) {
+    case IDC_SWITCH_BUTTON:
+        OnSwitchClicked();
+        return TRUE;
+    case IDC_RESTORE_BUTTON:
+        OnRestoreClicked();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 void CIconSwitchDlg::OnClose() {
     EndUnlessRunning(IDCANCEL);
 }
@@ -128,13 +131,13 @@ void CIconSwitchDlg::EndUnlessRunning(INT_PTR result) {
 void CIconSwitchDlg::OnRunEndedMessage(bool backupExists) {
     // The worker posted this as its last act, so the wait is for its return alone.
     m_runner.WaitForWorker();
-    EnableWindow(GetDlgItem(IDC_SWITCH_BUTTON), TRUE);
-    EnableWindow(GetDlgItem(IDC_RESTORE_BUTTON), backupExists);
+    EnableItem(IDC_SWITCH_BUTTON, true);
+    EnableItem(IDC_RESTORE_BUTTON, backupExists);
 }
 
 void CIconSwitchDlg::OnRunStarted() {
-    EnableWindow(GetDlgItem(IDC_SWITCH_BUTTON), FALSE);
-    EnableWindow(GetDlgItem(IDC_RESTORE_BUTTON), FALSE);
+    EnableItem(IDC_SWITCH_BUTTON, false);
+    EnableItem(IDC_RESTORE_BUTTON, false);
 }
 
 void CIconSwitchDlg::SetStatus(UINT id) {

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "files/handles.h"
-#include "files/path_utils.h"
 #include "files/work_context.h"
 #include "runs/run_view.h"
 #include "runs/runs.h"
 #include "ui/dialog.h"
 #include "ui/progress_ctrl.h"
+#include "win/file_system.h"
+#include "win/handles.h"
 
 namespace tessival {
 
@@ -43,6 +43,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    BOOL OnButtonClicked(int id) override;
 
     // TRUE when handled here; every command but the About item goes to default processing.
     BOOL OnSysCommand(UINT nID, LPARAM lParam);

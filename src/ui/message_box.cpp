@@ -8,11 +8,7 @@
 namespace tessival {
 
 int ShowMessage(UINT id, UINT style) {
-    return ShowMessage(id, LoadText(IDS_APP_TITLE), style);
-}
-
-int ShowMessage(UINT id, const std::string& caption, UINT style) {
-    return ShowMessage(LoadText(id), caption, style);
+    return ShowMessage(LoadText(id), LoadText(IDS_APP_TITLE), style);
 }
 
 int ShowMessage(const std::string& text, const std::string& caption, UINT style) {

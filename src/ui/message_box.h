@@ -9,7 +9,7 @@ namespace tessival {
 
 // Caption 105 and text id, loaded afresh; returns the button pressed (IDYES is 6).
 int ShowMessage(UINT id, UINT style);
-int ShowMessage(UINT id, const std::string& caption, UINT style);
+// A composed text with caption.
 int ShowMessage(const std::string& text, const std::string& caption, UINT style);
 
 } // namespace tessival

@@ -4,8 +4,14 @@
 namespace tessival {
 
 namespace {
+
 CWinAppBase* g_pApp = nullptr;
+
+CWinAppBase* GetApp() {
+    return g_pApp;
 }
+
+} // namespace
 
 CWinAppBase::CWinAppBase() {
     g_pApp = this;
@@ -15,12 +21,9 @@ CWinAppBase::~CWinAppBase() {
     if (g_pApp == this) g_pApp = nullptr;
 }
 
-CWinAppBase* CWinAppBase::GetApp() {
-    return g_pApp;
-}
-
 CDialogBase* CWinAppBase::GetMainWnd() {
-    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+    CWinAppBase* app = GetApp();
+    return app ? app->m_pMainWnd : nullptr;
 }
 
 int CWinAppBase::Run() {

@@ -20,7 +20,6 @@ public:
     // The program's exit code.
     virtual int ExitInstance() { return 0; }
 
-    static CWinAppBase* GetApp();
     // The application's main window, or NULL when there is none.
     static CDialogBase* GetMainWnd();
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "files/handles.h"
+#include "win/handles.h"
 #include "support/clock.h"
 #include "support/texts.h"
 

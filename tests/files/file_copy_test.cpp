@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "files/file_copy.h"
-#include "files/handles.h"
+#include "win/file_copy.h"
+#include "win/handles.h"
 #include "support/test_folder.h"
 
 namespace tessival {

@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "files/handles.h"
-#include "files/icon_map.h"
-#include "files/path_utils.h"
+#include "win/handles.h"
+#include "map/icon_map.h"
+#include "win/path.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
 #include "support/layout.h"
 #include "support/test_folder.h"
+#include "win/file_system.h"
+#include "files/mapped_copy.h"
+#include "files/folder_copy.h"
 
 namespace tessival {
 namespace {
@@ -68,11 +71,11 @@ TEST_F(FolderCopy, CountsAndCopiesPlainFilesOnly) {
     test::MakeDirs(m_source + "\\sub");
     WriteBytes(m_source + "\\sub\\4.bmp", MakeBmp(4));
 
-    EXPECT_EQ(m_work.CopyFolder(m_source, ""), 3);
+    EXPECT_EQ(CopyFolder(m_work, m_source, ""), 3);
     EXPECT_EQ(m_progress.m_nTicks, 0u) << "count mode never ticks";
     EXPECT_TRUE(m_work.m_runLines.empty());
 
-    EXPECT_EQ(m_work.CopyFolder(m_source, m_target), 0);
+    EXPECT_EQ(CopyFolder(m_work, m_source, m_target), 0);
     EXPECT_EQ(m_progress.m_nTicks, 3u);
     EXPECT_TRUE(m_work.m_runLines.empty());
     EXPECT_EQ(test::ListFiles(m_target), (std::vector<std::string>{"1.bmp", "2.bmp", "3.bmp"}));
@@ -105,8 +108,8 @@ TEST_F(FolderCopy, AttributesNeitherHideSourcesNorProtectTargets) {
             SetFileAttributesA(to.c_str(), c.targetAttributes);
         }
     }
-    EXPECT_EQ(m_work.CopyFolder(m_source, ""), 6);
-    EXPECT_EQ(m_work.CopyFolder(m_source, m_target), 0);
+    EXPECT_EQ(CopyFolder(m_work, m_source, ""), 6);
+    EXPECT_EQ(CopyFolder(m_work, m_source, m_target), 0);
     EXPECT_TRUE(m_work.m_runLines.empty());
     seed = 10;
     for (const auto& c : cases) EXPECT_EQ(ReadBytes(m_target + "\\" + c.name), MakeBmp(seed++)) << c.name;
@@ -125,13 +128,13 @@ TEST_F(FolderCopy, ProtectedTargetThatStaysLockedFailsOnce) {
         SetFileAttributesA(to.c_str(), attributes);
         {
             const CUniqueFile held = HoldOpen(to);
-            EXPECT_EQ(m_work.CopyFolder(m_source, m_target), -1);
+            EXPECT_EQ(CopyFolder(m_work, m_source, m_target), -1);
         }
         EXPECT_EQ(m_progress.m_nTicks, 1u);
         EXPECT_EQ(m_work.m_runLines, std::vector<std::string>{from + " -> " + to});
         EXPECT_EQ(ReadBytes(to), "installed");
         // Unlocked, the same target is replaced.
-        EXPECT_EQ(m_work.CopyFolder(m_source, m_target), 0);
+        EXPECT_EQ(CopyFolder(m_work, m_source, m_target), 0);
         EXPECT_EQ(ReadBytes(to), MakeBmp(1));
     }
 }
@@ -142,7 +145,7 @@ TEST_F(FolderCopy, FailedCopiesTickAndAreReportedInOrder) {
     WriteBytes(m_target + "\\f7.bmp", "installed");
     const CUniqueFile held7 = HoldOpen(m_target + "\\f7.bmp");
 
-    EXPECT_EQ(m_work.CopyFolder(m_source, m_target), -1);
+    EXPECT_EQ(CopyFolder(m_work, m_source, m_target), -1);
     EXPECT_EQ(m_progress.m_nTicks, 10u) << "a failed copy ticks like a successful one";
     std::vector<std::string> expected;
     for (const std::string& name : EnumerationOrder(m_source))
@@ -157,8 +160,8 @@ TEST_F(FolderCopy, MissingOrEmptySourceIsNoError) {
     const std::string empty = m_root / "empty";
     test::MakeDirs(empty);
     for (const std::string& source : {m_root / "absent", empty}) {
-        EXPECT_EQ(m_work.CopyFolder(source, ""), 0) << source;
-        EXPECT_EQ(m_work.CopyFolder(source, m_target), 0) << source;
+        EXPECT_EQ(CopyFolder(m_work, source, ""), 0) << source;
+        EXPECT_EQ(CopyFolder(m_work, source, m_target), 0) << source;
     }
     EXPECT_EQ(m_progress.m_nTicks, 0u);
     EXPECT_TRUE(m_work.m_runLines.empty());
@@ -184,8 +187,8 @@ TEST_F(FolderCopy, TrailingSeparatorsAreNotDoubled) {
     };
     for (const auto& c : cases) {
         m_work.m_runLines.clear();
-        EXPECT_EQ(m_work.CopyFolder(c.source, ""), 1) << c.source;
-        EXPECT_EQ(m_work.CopyFolder(c.source, c.target), -1) << c.source;
+        EXPECT_EQ(CopyFolder(m_work, c.source, ""), 1) << c.source;
+        EXPECT_EQ(CopyFolder(m_work, c.source, c.target), -1) << c.source;
         EXPECT_EQ(m_work.m_runLines, std::vector<std::string>{c.line}) << c.source << " / " << c.target;
     }
 }
@@ -246,9 +249,9 @@ TEST_F(MappedCopy, TwoPassesCopyFlagAndReport) {
     put(m_inst16, "56789", 305);
     put(m_inst24, "56789", 405);
 
-    EXPECT_TRUE(m_work.CopyMapped(m_old16, m_inst16));
+    EXPECT_TRUE(CopyMapped(m_work, m_old16, m_inst16));
     EXPECT_EQ(m_progress.m_nTicks, 3u) << "only the three copies tick";
-    EXPECT_TRUE(m_work.CopyMapped(m_old24 + "\\", m_inst24 + "\\"));
+    EXPECT_TRUE(CopyMapped(m_work, m_old24 + "\\", m_inst24 + "\\"));
     EXPECT_EQ(m_progress.m_nTicks, 7u);
 
     EXPECT_EQ(m_work.m_runLines, (std::vector<std::string>{
@@ -292,7 +295,7 @@ TEST_F(MappedCopy, RowsSharingAnInstalledBitmapAreCopiedInMapOrder) {
     WriteBytes(m_old16 + "\\101.bmp", large);
     WriteBytes(m_old16 + "\\102.bmp", small);
     WriteBytes(m_inst16 + "\\ABCDE.bmp", MakeBmp(999));
-    EXPECT_TRUE(m_work.CopyMapped(m_old16, m_inst16));
+    EXPECT_TRUE(CopyMapped(m_work, m_old16, m_inst16));
     EXPECT_EQ(m_progress.m_nTicks, 2u);
     const std::optional<std::string> installed = ReadBytes(m_inst16 + "\\ABCDE.bmp");
     ASSERT_TRUE(installed);
@@ -308,7 +311,7 @@ TEST_F(MappedCopy, FailedCopyTicksIsReportedAndTheLoopGoesOn) {
     WriteBytes(m_inst16 + "\\23456.bmp", "installed");
     const CUniqueFile held = HoldOpen(m_inst16 + "\\01234.bmp");
 
-    EXPECT_FALSE(m_work.CopyMapped(m_old16, m_inst16));
+    EXPECT_FALSE(CopyMapped(m_work, m_old16, m_inst16));
     EXPECT_EQ(m_progress.m_nTicks, 2u);
     EXPECT_EQ(m_work.m_runLines, std::vector<std::string>{m_old16 + "\\101.bmp -> " + m_inst16 + "\\01234.bmp"});
     EXPECT_FALSE(m_work.m_records[0]->m_bMissing) << "a failed copy is not a missing bitmap";
@@ -326,7 +329,7 @@ TEST_F(MappedCopy, AHeldOldLookIsNotMissing) {
     {
         const CUniqueFile held101 = HoldOpen(m_old16 + "\\101.bmp");
         const CUniqueFile held102 = HoldOpen(m_old16 + "\\102.bmp");
-        EXPECT_FALSE(m_work.CopyMapped(m_old16, m_inst16));
+        EXPECT_FALSE(CopyMapped(m_work, m_old16, m_inst16));
     }
     EXPECT_EQ(m_progress.m_nTicks, 1u) << "only the failed copy ticks";
     EXPECT_EQ(m_work.m_runLines, (std::vector<std::string>{
@@ -339,7 +342,7 @@ TEST_F(MappedCopy, AHeldOldLookIsNotMissing) {
 
     m_work.m_runLines.clear();
     const std::string absent = m_root / "absent";
-    EXPECT_TRUE(m_work.CopyMapped(m_old16, absent));
+    EXPECT_TRUE(CopyMapped(m_work, m_old16, absent));
     EXPECT_EQ(m_work.m_runLines, (std::vector<std::string>{
                                      "\x89\x7E\x8C\xCA : " + absent + "\\01234.bmp" + kMissing,
                                      "\x92\xBC\x90\xFC : " + absent + "\\23456.bmp" + kMissing,
@@ -348,7 +351,7 @@ TEST_F(MappedCopy, AHeldOldLookIsNotMissing) {
 }
 
 TEST_F(MappedCopy, EmptyListIsDoneAtOnce) {
-    EXPECT_TRUE(m_work.CopyMapped(m_root / "absent", m_root / "absent too"));
+    EXPECT_TRUE(CopyMapped(m_work, m_root / "absent", m_root / "absent too"));
     EXPECT_EQ(m_progress.m_nTicks, 0u);
     EXPECT_TRUE(m_work.m_runLines.empty());
 }

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "files/handles.h"
-#include "files/icon_map.h"
-#include "files/path_utils.h"
+#include "win/handles.h"
+#include "map/icon_map.h"
+#include "win/path.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
 #include "support/map_rows.h"
 #include "support/test_folder.h"
+#include "win/file_system.h"
+#include "files/map_file.h"
 
 namespace tessival {
 namespace {
@@ -115,7 +117,7 @@ TEST_F(MapFile, FileContentsToRecords) {
     };
     for (const auto& c : cases) {
         test::WriteBytes(m_map, c.bytes);
-        EXPECT_EQ(m_work.LoadIconMap(), c.ok) << c.name;
+        EXPECT_EQ(LoadIconMap(m_work), c.ok) << c.name;
         EXPECT_EQ(Rows(m_work.m_records), c.rows) << c.name;
     }
 }
@@ -169,26 +171,26 @@ TEST(IconMap, ParserNamesTheLineAndTheReason) {
         std::size_t line; // 0: loaded
         MapFailure reason;
     } cases[] = {
-        {"every row taken", "h\r\n1,a,2,b\r\n", 0, MAP_LOADED},
-        {"empty line", "h\r\n1,a,2,b\r\n\r\n3,c,4,d\r\n", 3, MAP_EMPTY_LINE},
-        {"empty last line", "h\n1,a,2,b\n\n", 3, MAP_EMPTY_LINE},
-        {"line of white space", "h\n \t \r\n", 2, MAP_EMPTY_LINE},
-        {"three fields", "h\n1,a,2,b\n1,a,2\n", 3, MAP_FEW_FIELDS},
-        {"one field", "h\nshort\n", 2, MAP_FEW_FIELDS},
-        {"commas only count as fields", "h\n , ,\n", 2, MAP_FEW_FIELDS},
-        {"old ID with backslash", "h\n..\\x,a,2,b\n", 2, MAP_PATH_IN_ID},
-        {"new ID with slash", "h\n1,a,a/b,b\n", 2, MAP_PATH_IN_ID},
-        {"new ID with colon", "h\n1,a,2,b\n1,a,12345:s,b\n", 3, MAP_PATH_IN_ID},
-        {"old ID with NUL", "h\n1\0x,a,2,b\n"s, 2, MAP_PATH_IN_ID},
-        {"old ID naming a device", "h\nNUL,a,2,b\n", 2, MAP_DEVICE_ID},
-        {"new ID naming a device", "h\n1,a,2,b\n2,c,4,d\n3,e,COM1.x,f\n", 4, MAP_DEVICE_ID},
-        {"old ID checked before the new ID", "h\nCON,a,x\\y,b\n", 2, MAP_DEVICE_ID},
-        {"first failing line only", "h\n1,a,2,b\nNUL,a,2,b\n\n", 3, MAP_DEVICE_ID},
+        {"every row taken", "h\r\n1,a,2,b\r\n", 0, MapFailure::kLoaded},
+        {"empty line", "h\r\n1,a,2,b\r\n\r\n3,c,4,d\r\n", 3, MapFailure::kEmptyLine},
+        {"empty last line", "h\n1,a,2,b\n\n", 3, MapFailure::kEmptyLine},
+        {"line of white space", "h\n \t \r\n", 2, MapFailure::kEmptyLine},
+        {"three fields", "h\n1,a,2,b\n1,a,2\n", 3, MapFailure::kFewFields},
+        {"one field", "h\nshort\n", 2, MapFailure::kFewFields},
+        {"commas only count as fields", "h\n , ,\n", 2, MapFailure::kFewFields},
+        {"old ID with backslash", "h\n..\\x,a,2,b\n", 2, MapFailure::kPathInId},
+        {"new ID with slash", "h\n1,a,a/b,b\n", 2, MapFailure::kPathInId},
+        {"new ID with colon", "h\n1,a,2,b\n1,a,12345:s,b\n", 3, MapFailure::kPathInId},
+        {"old ID with NUL", "h\n1\0x,a,2,b\n"s, 2, MapFailure::kPathInId},
+        {"old ID naming a device", "h\nNUL,a,2,b\n", 2, MapFailure::kDeviceId},
+        {"new ID naming a device", "h\n1,a,2,b\n2,c,4,d\n3,e,COM1.x,f\n", 4, MapFailure::kDeviceId},
+        {"old ID checked before the new ID", "h\nCON,a,x\\y,b\n", 2, MapFailure::kDeviceId},
+        {"first failing line only", "h\n1,a,2,b\nNUL,a,2,b\n\n", 3, MapFailure::kDeviceId},
     };
     for (const auto& c : cases) {
         CRecordList records;
         std::size_t line = 0;
-        MapFailure reason = MAP_LOADED;
+        MapFailure reason = MapFailure::kLoaded;
         EXPECT_EQ(ParseIconMap(c.bytes, records, Cp932LeadBytes(), &line, &reason), c.line == 0) << c.name;
         EXPECT_EQ(line, c.line) << c.name;
         EXPECT_EQ(reason, c.reason) << c.name;
@@ -198,31 +200,31 @@ TEST(IconMap, ParserNamesTheLineAndTheReason) {
 TEST_F(MapFile, LoadResultNamesTheLineAndTheReason) {
     CMapLoadResult result;
     test::WriteBytes(m_map, "h\r\n1,a,2,b\r\n3,c,4\r\n");
-    EXPECT_FALSE(m_work.LoadIconMap(&result));
-    EXPECT_EQ(result.m_reason, MAP_FEW_FIELDS);
+    EXPECT_FALSE(LoadIconMap(m_work, &result));
+    EXPECT_EQ(result.m_reason, MapFailure::kFewFields);
     EXPECT_EQ(result.m_nLine, 3u);
 
     test::WriteBytes(m_map, "h\r\n1,a,2,b\r\n");
-    EXPECT_TRUE(m_work.LoadIconMap(&result));
-    EXPECT_EQ(result.m_reason, MAP_LOADED) << "a load that works forgets the last failure";
+    EXPECT_TRUE(LoadIconMap(m_work, &result));
+    EXPECT_EQ(result.m_reason, MapFailure::kLoaded) << "a load that works forgets the last failure";
     EXPECT_EQ(result.m_nLine, 0u);
 
     {
         CUniqueFile held(CreateFileA(m_map.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
-        EXPECT_FALSE(m_work.LoadIconMap(&result));
-        EXPECT_EQ(result.m_reason, MAP_CANNOT_OPEN);
+        EXPECT_FALSE(LoadIconMap(m_work, &result));
+        EXPECT_EQ(result.m_reason, MapFailure::kCannotOpen);
         EXPECT_EQ(result.m_nLine, 0u);
     }
     DeleteFileA(m_map.c_str());
     result = {};
-    EXPECT_FALSE(m_work.LoadIconMap(&result));
-    EXPECT_EQ(result.m_reason, MAP_CANNOT_OPEN) << "a missing map";
+    EXPECT_FALSE(LoadIconMap(m_work, &result));
+    EXPECT_EQ(result.m_reason, MapFailure::kCannotOpen) << "a missing map";
 }
 
 TEST_F(MapFile, UnreadableFileLeavesTheRecords) {
     test::WriteBytes(m_map, "h\n1,a,2,b\n");
-    ASSERT_TRUE(m_work.LoadIconMap());
+    ASSERT_TRUE(LoadIconMap(m_work));
     const std::vector<Row> loaded = Rows(m_work.m_records);
 
     test::WriteBytes(m_map, "h\n9,z,9,z\n");
@@ -230,24 +232,24 @@ TEST_F(MapFile, UnreadableFileLeavesTheRecords) {
         // Another program holds the map open with no sharing.
         CUniqueFile held(CreateFileA(m_map.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
-        EXPECT_FALSE(m_work.LoadIconMap());
+        EXPECT_FALSE(LoadIconMap(m_work));
         EXPECT_EQ(Rows(m_work.m_records), loaded);
     }
     DeleteFileA(m_map.c_str());
-    EXPECT_FALSE(m_work.LoadIconMap()) << "a missing map";
+    EXPECT_FALSE(LoadIconMap(m_work)) << "a missing map";
     EXPECT_EQ(Rows(m_work.m_records), loaded);
     EXPECT_FALSE(PathExists(m_map)) << "the map is never created";
 }
 
 TEST_F(MapFile, NextLoadDeletesTheRowsOfAFailedOne) {
     test::WriteBytes(m_map, "h\n1,a,2,b\nshort\n");
-    EXPECT_FALSE(m_work.LoadIconMap());
+    EXPECT_FALSE(LoadIconMap(m_work));
     EXPECT_EQ(m_work.m_records.size(), 1u);
     test::WriteBytes(m_map, "h\n3,c,4,d\n");
-    EXPECT_TRUE(m_work.LoadIconMap());
+    EXPECT_TRUE(LoadIconMap(m_work));
     EXPECT_EQ(Rows(m_work.m_records), (std::vector<Row>{{"3", "c", "04", "d"}}));
     test::WriteBytes(m_map, "h\n");
-    EXPECT_TRUE(m_work.LoadIconMap());
+    EXPECT_TRUE(LoadIconMap(m_work));
     EXPECT_TRUE(m_work.m_records.empty());
 }
 
@@ -265,7 +267,7 @@ TEST_F(MapFile, LargeMapAndLongLines) {
     LARGE_INTEGER frequency{}, start{}, end{};
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    ASSERT_TRUE(m_work.LoadIconMap());
+    ASSERT_TRUE(LoadIconMap(m_work));
     QueryPerformanceCounter(&end);
     const long long micros = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
     std::printf("loading %d rows (%zu bytes) took %.1f ms\n", kRows, bytes.size(), micros / 1000.0);

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "files/icon_set.h"
-#include "files/path_utils.h"
+#include "win/path.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"
+#include "win/file_system.h"
 
 namespace tessival {
 namespace {
@@ -97,13 +98,13 @@ TEST(IconSetLocate, FoldersOfEachKind) {
     const std::string dir = program.Dir();
 
     CIconSet oldLook, installed, backup, none;
-    oldLook.Locate(ICONSET_OLD_LOOK, dir);
-    installed.Locate(ICONSET_INSTALLED, dir);
+    oldLook.Locate(IconSetKind::kOldLook, dir);
+    installed.Locate(IconSetKind::kInstalled, dir);
     EXPECT_TRUE(test::ListFiles(program.Path()).empty());
     EXPECT_FALSE(PathExists(program / "KELO2")) << "only the backup set creates KELO2";
-    backup.Locate(ICONSET_BACKUP, dir);
+    backup.Locate(IconSetKind::kBackup, dir);
     none.m_strIcon16Folder = none.m_strIcon24Folder = "stale";
-    none.Locate(0, dir);
+    none.Locate(static_cast<IconSetKind>(0), dir);
 
     EXPECT_EQ(oldLook.m_strIcon16Folder, dir + "KELO\\ICON16");
     EXPECT_EQ(oldLook.m_strIcon24Folder, dir + "KELO\\ICON24");
@@ -135,7 +136,7 @@ TEST(IconSetLocate, DrawingFolderVariants) {
     for (const auto& c : cases) {
         CIconSet set;
         set.m_strDrawingFolder = c.drawing;
-        set.Locate(ICONSET_INSTALLED, program.Dir());
+        set.Locate(IconSetKind::kInstalled, program.Dir());
         EXPECT_EQ(set.m_strIcon16Folder, c.icon16) << c.drawing;
     }
 }
@@ -145,7 +146,7 @@ TEST(IconSetLocate, ProgramFolderWithJapaneseNameEndingIn5C) {
     registry.Install("C:\\Prog\\Drawing");
     CTestFolder program("機能");
     CIconSet backup;
-    backup.Locate(ICONSET_BACKUP, program.Dir());
+    backup.Locate(IconSetKind::kBackup, program.Dir());
     EXPECT_EQ(backup.m_strIcon16Folder, program.Dir() + "KELO2\\v5.0_ICON16");
     EXPECT_TRUE(PathExists(program / "KELO2"));
 }
@@ -155,7 +156,7 @@ TEST(IconSetBackup, ExistsOnlyWithBothFoldersOfTheCurrentVersion) {
     registry.Install("C:\\Prog\\Drawing");
     CTestFolder program;
     CIconSet backup;
-    backup.Locate(ICONSET_BACKUP, program.Dir());
+    backup.Locate(IconSetKind::kBackup, program.Dir());
     EXPECT_FALSE(BackupExists(backup));
     test::MakeDirs(backup.m_strIcon16Folder);
     EXPECT_FALSE(BackupExists(backup)) << "one folder is no backup";
@@ -165,7 +166,7 @@ TEST(IconSetBackup, ExistsOnlyWithBothFoldersOfTheCurrentVersion) {
     // After an update of the product the earlier backup is no longer seen.
     registry.Install("C:\\Prog\\Drawing", "6.0");
     CIconSet updated;
-    updated.Locate(ICONSET_BACKUP, program.Dir());
+    updated.Locate(IconSetKind::kBackup, program.Dir());
     EXPECT_EQ(updated.m_strIcon16Folder, program.Dir() + "KELO2\\v6.0_ICON16");
     EXPECT_FALSE(BackupExists(updated));
 }

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include "files/desktop_shell.h"
-#include "files/handles.h"
+#include "win/desktop_shell.h"
+#include "win/handles.h"
 #include "files/icon_table.h"
-#include "files/text_file.h"
+#include "win/text_file.h"
 #include "support/shell_association.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/link_check.h"
+#include "win/link_check.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
 

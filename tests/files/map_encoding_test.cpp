@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "e2e/fixture.h"
-#include "files/icon_map.h"
-#include "files/map_encoding.h"
+#include "map/icon_map.h"
+#include "map/map_encoding.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
 #include "support/map_rows.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
+#include "files/map_file.h"
 
 namespace tessival {
 namespace {
@@ -47,23 +48,23 @@ TEST(MapEncoding, WhichEncodingAFileIsTakenIn) {
         std::string bytes;
         MapEncoding encoding;
     } cases[] = {
-        {"empty", "", MAP_ENCODING_BYTES},
-        {"ASCII only", "h\r\n1,a,2,b\r\n", MAP_ENCODING_BYTES},
-        {"UTF-8 BOM", "\xEF\xBB\xBFh\r\n", MAP_ENCODING_UTF8_BOM},
-        {"UTF-8 BOM alone", "\xEF\xBB\xBF", MAP_ENCODING_UTF8_BOM},
-        {"UTF-16 LE BOM", "\xFF\xFEh\0"s, MAP_ENCODING_UTF16LE},
-        {"UTF-16 BE BOM", "\xFE\xFF\0h"s, MAP_ENCODING_UTF16BE},
-        {"UTF-8 without BOM", Bytes(u8"旧ID\r\n1,円,2,弧\r\n"), MAP_ENCODING_UTF8},
-        {"UTF-8 four-byte sequence", Bytes(u8"h\n1,𠮷,2,b\n"), MAP_ENCODING_UTF8},
-        {"Shift-JIS kanji and kana", "旧ID\r\n1,円,2,ソ表\r\n", MAP_ENCODING_BYTES},
+        {"empty", "", MapEncoding::kBytes},
+        {"ASCII only", "h\r\n1,a,2,b\r\n", MapEncoding::kBytes},
+        {"UTF-8 BOM", "\xEF\xBB\xBFh\r\n", MapEncoding::kUtf8Bom},
+        {"UTF-8 BOM alone", "\xEF\xBB\xBF", MapEncoding::kUtf8Bom},
+        {"UTF-16 LE BOM", "\xFF\xFEh\0"s, MapEncoding::kUtf16Le},
+        {"UTF-16 BE BOM", "\xFE\xFF\0h"s, MapEncoding::kUtf16Be},
+        {"UTF-8 without BOM", Bytes(u8"旧ID\r\n1,円,2,弧\r\n"), MapEncoding::kUtf8},
+        {"UTF-8 four-byte sequence", Bytes(u8"h\n1,𠮷,2,b\n"), MapEncoding::kUtf8},
+        {"Shift-JIS kanji and kana", "旧ID\r\n1,円,2,ソ表\r\n", MapEncoding::kBytes},
         // C3 BD is the UTF-8 form of U+00BD; the next byte C4 starts a sequence that a comma breaks.
-        {"Shift-JIS half-width katakana", "h\n1,ﾃｽﾄ,2,b\n", MAP_ENCODING_BYTES},
-        {"overlong slash", "h\n1,\xC0\xAF,2,b\n", MAP_ENCODING_BYTES},
-        {"overlong three-byte form", "h\n\xE0\x81\xBF\n", MAP_ENCODING_BYTES},
-        {"encoded surrogate", "h\n\xED\xA0\x80\n", MAP_ENCODING_BYTES},
-        {"above U+10FFFF", "h\n\xF4\x90\x80\x80\n", MAP_ENCODING_BYTES},
-        {"sequence cut by the end", "h\n\xE5\x86", MAP_ENCODING_BYTES},
-        {"lone continuation byte", "h\n\x80\n", MAP_ENCODING_BYTES},
+        {"Shift-JIS half-width katakana", "h\n1,ﾃｽﾄ,2,b\n", MapEncoding::kBytes},
+        {"overlong slash", "h\n1,\xC0\xAF,2,b\n", MapEncoding::kBytes},
+        {"overlong three-byte form", "h\n\xE0\x81\xBF\n", MapEncoding::kBytes},
+        {"encoded surrogate", "h\n\xED\xA0\x80\n", MapEncoding::kBytes},
+        {"above U+10FFFF", "h\n\xF4\x90\x80\x80\n", MapEncoding::kBytes},
+        {"sequence cut by the end", "h\n\xE5\x86", MapEncoding::kBytes},
+        {"lone continuation byte", "h\n\x80\n", MapEncoding::kBytes},
     };
     for (const auto& c : cases) EXPECT_EQ(DetectMapEncoding(c.bytes), c.encoding) << c.name;
 }
@@ -73,7 +74,7 @@ TEST(MapEncoding, WhichEncodingAFileIsTakenIn) {
 // named utf* are the same kind of map in the encodings of users' editors.
 TEST(MapEncoding, ShiftJisMapsAreNeverTakenAsUtf8) {
     const std::string demo = test::IconMapBytes(test::DemoRows());
-    EXPECT_EQ(DetectMapEncoding(demo), MAP_ENCODING_BYTES) << "the demo's map";
+    EXPECT_EQ(DetectMapEncoding(demo), MapEncoding::kBytes) << "the demo's map";
     EXPECT_FALSE(IsWellFormedUtf8(demo));
 
     const std::string corpus = test::WindowsPathOf(TESSIVAL_FUZZ_CORPUS);
@@ -83,14 +84,14 @@ TEST(MapEncoding, ShiftJisMapsAreNeverTakenAsUtf8) {
         const std::string bytes = test::ReadBytes(corpus + "\\" + name).value_or("");
         if (name.rfind("utf", 0) == 0) {
             ++other;
-            EXPECT_NE(DetectMapEncoding(bytes), MAP_ENCODING_BYTES) << name;
+            EXPECT_NE(DetectMapEncoding(bytes), MapEncoding::kBytes) << name;
             continue;
         }
         bool high = false;
         for (char c : bytes) high = high || static_cast<unsigned char>(c) >= 0x80;
         if (!high) continue;
         ++japanese;
-        EXPECT_EQ(DetectMapEncoding(bytes), MAP_ENCODING_BYTES) << name;
+        EXPECT_EQ(DetectMapEncoding(bytes), MapEncoding::kBytes) << name;
     }
     EXPECT_GE(japanese, 20) << "the seeds were not found in " << corpus;
     EXPECT_EQ(other, 5);
@@ -103,7 +104,7 @@ class EncodedMap : public ::testing::Test {
 protected:
     std::vector<Row> Load(const std::string& bytes, bool expectOk, CMapLoadResult* result = nullptr) {
         test::WriteBytes(m_map, bytes);
-        EXPECT_EQ(m_work.LoadIconMap(result), expectOk);
+        EXPECT_EQ(LoadIconMap(m_work, result), expectOk);
         return Rows(m_work.m_records);
     }
 
@@ -144,7 +145,7 @@ TEST_F(EncodedMap, EveryEncodingLoadsTheRecordsOfTheShiftJisMap) {
     for (const auto& c : cases) {
         CMapLoadResult result;
         EXPECT_EQ(Load(c.bytes, true, &result), sjis) << c.name;
-        EXPECT_EQ(result.m_reason, MAP_LOADED) << c.name;
+        EXPECT_EQ(result.m_reason, MapFailure::kLoaded) << c.name;
     }
 }
 
@@ -157,25 +158,27 @@ TEST_F(EncodedMap, ACharacterShiftJisCannotHoldFailsItsLine) {
         MapFailure reason;
         std::size_t rowsBefore;
     } cases[] = {
-        {"emoji in a name, UTF-8 with BOM", Utf8Bom(u8"h\r\n1,a,2,b\r\n3,😀,4,d\r\n"), 3, MAP_NOT_SHIFT_JIS, 1},
-        {"emoji, UTF-8 without BOM", Bytes(u8"h\n1,円,2,b\n3,c,4,d\n5,e,6,😀\n"), 4, MAP_NOT_SHIFT_JIS, 2},
-        {"U+20BB7 in an ID, UTF-16 LE", Utf16(u"h\r\n𠮷,a,2,b\r\n", false), 2, MAP_NOT_SHIFT_JIS, 0},
-        {"U+20BB7, UTF-16 BE", Utf16(u"h\r\n1,a,2,b\r\n3,𠮷野家,4,d", true), 3, MAP_NOT_SHIFT_JIS, 1},
+        {"emoji in a name, UTF-8 with BOM", Utf8Bom(u8"h\r\n1,a,2,b\r\n3,😀,4,d\r\n"), 3, MapFailure::kNotShiftJis, 1},
+        {"emoji, UTF-8 without BOM", Bytes(u8"h\n1,円,2,b\n3,c,4,d\n5,e,6,😀\n"), 4, MapFailure::kNotShiftJis, 2},
+        {"U+20BB7 in an ID, UTF-16 LE", Utf16(u"h\r\n𠮷,a,2,b\r\n", false), 2, MapFailure::kNotShiftJis, 0},
+        {"U+20BB7, UTF-16 BE", Utf16(u"h\r\n1,a,2,b\r\n3,𠮷野家,4,d", true), 3, MapFailure::kNotShiftJis, 1},
         // Best fit would make ¥ the byte 5C: a backslash that leads the ID out of its folder.
-        {"yen sign in an ID", Bytes(u8"h\n..¥..¥x,円,2,b\n"), 2, MAP_NOT_SHIFT_JIS, 0},
-        {"yen sign in a name", Utf8Bom(u8"h\n1,¥100,2,b\n"), 2, MAP_NOT_SHIFT_JIS, 0},
+        {"yen sign in an ID", Bytes(u8"h\n..¥..¥x,円,2,b\n"), 2, MapFailure::kNotShiftJis, 0},
+        {"yen sign in a name", Utf8Bom(u8"h\n1,¥100,2,b\n"), 2, MapFailure::kNotShiftJis, 0},
         // The plain JIS forms of 8160 and 817C, as a Mac writes them: 932 has no place for them.
-        {"wave dash U+301C", Utf8Bom(u8"h\n1,a,2,b\n3,〜,4,d\n"), 3, MAP_NOT_SHIFT_JIS, 1},
-        {"minus sign U+2212", Bytes(u8"h\n1,円−,2,b\n"), 2, MAP_NOT_SHIFT_JIS, 0},
-        {"lone surrogate", Utf16(u"h\n1,a,2,b\n3,"s + char16_t(0xD800) + u",4,d\n", false), 3, MAP_NOT_SHIFT_JIS, 1},
-        {"ill-formed byte after a UTF-8 BOM", Utf8Bom(u8"h\n1,a,2,b\n") + "3,\xFF,4,d\n", 3, MAP_NOT_SHIFT_JIS, 1},
-        {"odd length of UTF-16", Utf16(u"h\n1,a,2,b\n", false) + "x", 3, MAP_NOT_SHIFT_JIS, 1},
-        {"in the header", Utf8Bom(u8"旧ID😀\n1,a,2,b\n"), 1, MAP_NOT_SHIFT_JIS, 0},
+        {"wave dash U+301C", Utf8Bom(u8"h\n1,a,2,b\n3,〜,4,d\n"), 3, MapFailure::kNotShiftJis, 1},
+        {"minus sign U+2212", Bytes(u8"h\n1,円−,2,b\n"), 2, MapFailure::kNotShiftJis, 0},
+        {"lone surrogate", Utf16(u"h\n1,a,2,b\n3,"s + char16_t(0xD800) + u",4,d\n", false), 3, MapFailure::kNotShiftJis,
+         1},
+        {"ill-formed byte after a UTF-8 BOM", Utf8Bom(u8"h\n1,a,2,b\n") + "3,\xFF,4,d\n", 3, MapFailure::kNotShiftJis,
+         1},
+        {"odd length of UTF-16", Utf16(u"h\n1,a,2,b\n", false) + "x", 3, MapFailure::kNotShiftJis, 1},
+        {"in the header", Utf8Bom(u8"旧ID😀\n1,a,2,b\n"), 1, MapFailure::kNotShiftJis, 0},
         // The first failing line is named, whatever the reason.
-        {"empty line before it", Utf8Bom(u8"h\n1,a,2,b\n\n3,😀,4,d\n"), 3, MAP_EMPTY_LINE, 1},
-        {"short row after it", Utf8Bom(u8"h\n1,😀,2,b\nshort\n"), 2, MAP_NOT_SHIFT_JIS, 0},
-        {"device before it", Bytes(u8"h\nCOM1,円,2,b\n3,😀,4,d\n"), 2, MAP_DEVICE_ID, 0},
-        {"after Ctrl-Z it is never read", Utf8Bom(u8"h\n1,a,2,b\n\x1A😀\n"), 0, MAP_LOADED, 1},
+        {"empty line before it", Utf8Bom(u8"h\n1,a,2,b\n\n3,😀,4,d\n"), 3, MapFailure::kEmptyLine, 1},
+        {"short row after it", Utf8Bom(u8"h\n1,😀,2,b\nshort\n"), 2, MapFailure::kNotShiftJis, 0},
+        {"device before it", Bytes(u8"h\nCOM1,円,2,b\n3,😀,4,d\n"), 2, MapFailure::kDeviceId, 0},
+        {"after Ctrl-Z it is never read", Utf8Bom(u8"h\n1,a,2,b\n\x1A😀\n"), 0, MapFailure::kLoaded, 1},
     };
     for (const auto& c : cases) {
         CMapLoadResult result;
@@ -202,7 +205,7 @@ TEST_F(EncodedMap, LargeUtf8Map) {
     LARGE_INTEGER frequency{}, start{}, end{};
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    ASSERT_TRUE(m_work.LoadIconMap());
+    ASSERT_TRUE(LoadIconMap(m_work));
     QueryPerformanceCounter(&end);
     const long long micros = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
     std::printf("loading %d UTF-8 rows took %.1f ms\n", kRows, micros / 1000.0);

@@ -3,8 +3,10 @@
 
 #include <windows.h>
 
-#include "files/path_utils.h"
+#include "win/path.h"
 #include "support/test_folder.h"
+#include "win/code_page.h"
+#include "win/file_system.h"
 
 namespace tessival {
 namespace {

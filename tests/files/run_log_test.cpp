@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "files/handles.h"
+#include "win/handles.h"
 #include "files/run_log.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
@@ -25,10 +25,10 @@ protected:
 };
 
 TEST_F(RunLog, NoLinesLeaveTheFileAlone) {
-    m_work.WriteRunLog();
+    WriteRunLog(m_work);
     EXPECT_FALSE(ReadBytes(m_log)) << "no log is created";
     WriteBytes(m_log, m_older);
-    m_work.WriteRunLog();
+    WriteRunLog(m_work);
     EXPECT_EQ(ReadBytes(m_log), m_older);
 }
 
@@ -36,7 +36,7 @@ TEST_F(RunLog, LinesEndInCrLfAndReplaceTheOldLog) {
     WriteBytes(m_log, m_older + "and a third, longer than the new log\r\n");
     m_work.AddRunLine("円 : C:\\K\\ICON16\\101.bmp\x83\x74");
     m_work.AddRunLine("C:\\a -> C:\\b");
-    m_work.WriteRunLog();
+    WriteRunLog(m_work);
     EXPECT_EQ(ReadBytes(m_log), "\x89\x7E : C:\\K\\ICON16\\101.bmp\x83\x74\r\nC:\\a -> C:\\b\r\n");
 }
 
@@ -46,12 +46,12 @@ TEST_F(RunLog, UnwritableLogIsKeptSilently) {
     {
         CUniqueFile held(CreateFileA(m_log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
-        m_work.WriteRunLog();
+        WriteRunLog(m_work);
     }
     EXPECT_EQ(ReadBytes(m_log), m_older) << "held open elsewhere";
 
     SetFileAttributesA(m_log.c_str(), FILE_ATTRIBUTE_READONLY);
-    m_work.WriteRunLog();
+    WriteRunLog(m_work);
     EXPECT_EQ(ReadBytes(m_log), m_older) << "read-only";
     EXPECT_EQ(m_work.m_runLines, std::vector<std::string>{"new line"}) << "the lines stay for the caller";
 }

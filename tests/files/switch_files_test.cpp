@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "files/icon_table.h"
-#include "files/path_utils.h"
+#include "win/path.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"
+#include "win/file_system.h"
+#include "files/backup.h"
+#include "files/run_log.h"
+#include "files/map_file.h"
+#include "files/mapped_copy.h"
 
 namespace tessival {
 namespace {
@@ -58,7 +63,7 @@ TEST(SwitchFiles, BackupMapTableAndLogTogether) {
 
     // The backup as the switch takes it: staged, then renamed into place, over the full count.
     EXPECT_FALSE(BackupExists(backup));
-    ASSERT_TRUE(work.TakeBackup());
+    ASSERT_TRUE(TakeBackup(work));
     EXPECT_TRUE(BackupExists(backup));
     EXPECT_EQ(progress.m_nRange, 4u);
     EXPECT_EQ(test::ListFiles(backup.m_strIcon16Folder), (std::vector<std::string>{"01234.bmp", "05555.bmp"}));
@@ -66,9 +71,9 @@ TEST(SwitchFiles, BackupMapTableAndLogTogether) {
     EXPECT_FALSE(PathExists(backup.m_strIcon16Folder + ".partial"));
 
     work.m_runLines.clear();
-    ASSERT_TRUE(work.LoadIconMap());
-    EXPECT_TRUE(work.CopyMapped(old.m_strIcon16Folder, installed.m_strIcon16Folder));
-    EXPECT_TRUE(work.CopyMapped(old.m_strIcon24Folder, installed.m_strIcon24Folder));
+    ASSERT_TRUE(LoadIconMap(work));
+    EXPECT_TRUE(CopyMapped(work, old.m_strIcon16Folder, installed.m_strIcon16Folder));
+    EXPECT_TRUE(CopyMapped(work, old.m_strIcon24Folder, installed.m_strIcon24Folder));
     EXPECT_EQ(progress.m_nTicks, 4u + 2u);
     EXPECT_EQ(ReadBytes(installed.m_strIcon24Folder + "\\01234.bmp"), MakeBmp(124, 24));
 
@@ -86,7 +91,7 @@ TEST(SwitchFiles, BackupMapTableAndLogTogether) {
     EXPECT_EQ(ReadBytes(links[0]), MakeBmp(116));
     EXPECT_EQ(ReadBytes(links[1]), MakeBmp('2' + 16));
 
-    work.WriteRunLog();
+    WriteRunLog(work);
     EXPECT_EQ(ReadBytes(program / "Tessival.log"),
               "\x90\xFC : " + old.m_strIcon16Folder + "\\102.bmp" +
                   "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\r\n" +

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "files/ansi_text.h"
-#include "files/icon_map.h"
-#include "files/map_encoding.h"
-#include "files/path_utils.h"
+#include "win/ansi_text.h"
+#include "map/icon_map.h"
+#include "map/map_encoding.h"
+#include "win/path.h"
 
 namespace {
 
@@ -324,19 +324,19 @@ bool HasHighByte(std::string_view s) {
 void CheckEncodings(std::string_view bytes) {
     using tessival::MapEncoding;
     // Which encoding a file is taken in: BOMs first, then UTF-8 as iconv validates it.
-    MapEncoding expected = tessival::MAP_ENCODING_BYTES;
+    MapEncoding expected = tessival::MapEncoding::kBytes;
     std::string ignored;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        expected = tessival::MAP_ENCODING_UTF8_BOM;
+        expected = tessival::MapEncoding::kUtf8Bom;
     else if (bytes.substr(0, 2) == "\xFF\xFE")
-        expected = tessival::MAP_ENCODING_UTF16LE;
+        expected = tessival::MapEncoding::kUtf16Le;
     else if (bytes.substr(0, 2) == "\xFE\xFF")
-        expected = tessival::MAP_ENCODING_UTF16BE;
+        expected = tessival::MapEncoding::kUtf16Be;
     else if (HasHighByte(bytes) && Iconv("UTF-16LE", "UTF-8", bytes, ignored))
-        expected = tessival::MAP_ENCODING_UTF8;
+        expected = tessival::MapEncoding::kUtf8;
     CHECK(tessival::DetectMapEncoding(bytes) == expected, bytes);
     // A file read byte for byte is parsed exactly as the Shift-JIS parser parses it.
-    if (expected == tessival::MAP_ENCODING_BYTES) CHECK(ParseFile(bytes) == ParseShiftJis(bytes), bytes);
+    if (expected == tessival::MapEncoding::kBytes) CHECK(ParseFile(bytes) == ParseShiftJis(bytes), bytes);
 
     // The input as a Shift-JIS map: its text, and S, the same map written in Shift-JIS.
     std::string le;
@@ -356,7 +356,7 @@ void CheckEncodings(std::string_view bytes) {
         // A converted map parses to the records of S, failing on the same line for the same reason.
         CHECK(ParseFile(form) == reference, form);
         const MapEncoding encoding = tessival::DetectMapEncoding(form);
-        if (encoding == tessival::MAP_ENCODING_BYTES) {
+        if (encoding == tessival::MapEncoding::kBytes) {
             CHECK(!HasHighByte(sjis), form); // only a map of ASCII alone stays bytes
             continue;
         }
@@ -386,7 +386,7 @@ void CheckEncodings(std::string_view bytes) {
         for (std::size_t n = 1; n < line; ++n) cut = sjis.find('\n', cut) + 1;
         expectedSpoiled = ParseShiftJis(std::string_view(sjis).substr(0, cut));
         expectedSpoiled.ok = false;
-        expectedSpoiled.result = {tessival::MAP_NOT_SHIFT_JIS, line};
+        expectedSpoiled.result = {tessival::MapFailure::kNotShiftJis, line};
     }
     const std::string spoiledLe = ToUtf16Le(spoiled);
     std::string spoiledUtf8;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "files/handles.h"
+#include "win/handles.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"
 #include "support/shell_association.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/handles.h"
+#include "win/handles.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"
 

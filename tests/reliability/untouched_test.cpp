@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/handles.h"
+#include "win/handles.h"
 #include "files/originals.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"

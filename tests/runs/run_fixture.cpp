@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "files/icon_map.h"
+#include "map/icon_map.h"
 
 namespace tessival::test {
 

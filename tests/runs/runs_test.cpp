@@ -6,17 +6,21 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 
-#include "files/path_utils.h"
+#include "win/path.h"
 #include "files/work_context.h"
 #include "recording_view.h"
 #include "resource.h"
 #include "run_fixture.h"
+#include "runs/exit_codes.h"
 #include "runs/messages.h"
 #include "runs/runs.h"
 #include "support/clock.h"
 #include "support/shell_association.h"
 #include "support/texts.h"
+#include "win/file_system.h"
 
 namespace tessival {
 namespace {
@@ -365,6 +369,51 @@ TEST(Runs, LargeMapSetsTheFullProgressRange) {
     CSession s(fx);
     EXPECT_EQ(s.Switch(), 0u);
     EXPECT_EQ(Filter(s.view.Events(), {"range"}), (Story{"range 0", "range 80000"}));
+}
+
+// A runner whose worker can never be started, as when the process has no room for a thread.
+class CThreadlessRunner : public CRunner {
+public:
+    using CRunner::CRunner;
+
+protected:
+    std::thread NewThread(std::function<void()>) override {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+};
+
+TEST(Runs, AWorkerThatCannotStartIsAFailedRun) {
+    CRunFixture fx;
+    fx.AddRow("101", "円", "1234", "円弧");
+    fx.WriteMap();
+    const auto installedBefore = CRunFixture::Snapshot(fx.Installed(16));
+    struct CCase {
+        const char* name;
+        void (CRunner::*click)();
+        const char* box;
+        UINT result;
+        DWORD stop;
+    };
+    for (const CCase& c :
+         {CCase{"switch", &CRunner::OnSwitchClicked, "box 108 16 buttons 10", IDS_SWITCH_FAILED, kExitSwitchFailed},
+          CCase{"restore", &CRunner::OnRestoreClicked, "box 112 16 buttons 10", IDS_RESTORE_FAILED,
+                kExitRestoreFailed}}) {
+        SCOPED_TRACE(c.name);
+        CRecordingView view;
+        CWorkContext work(fx.ProgramDir(), view);
+        work.LocateSets();
+        CThreadlessRunner runner(work, view);
+        (runner.*c.click)();
+        // The buttons were never turned off, the stop box says the run failed, and the run's end
+        // gives the buttons back: nothing waits for a worker that does not exist.
+        EXPECT_EQ(view.Events(), (Story{"status empty", c.box, "run ended, backup 0"}));
+        EXPECT_FALSE(runner.IsRunActive());
+        EXPECT_EQ(runner.WaitForWorker(), 1u) << "a failed run, not a run that did nothing";
+        EXPECT_EQ(runner.LastOutcome().m_nResult, c.result);
+        EXPECT_EQ(ExitCodeOf(runner.LastOutcome(), true), c.stop | kExitNothingDone);
+    }
+    EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(16)), installedBefore);
+    EXPECT_FALSE(PathExists(fx.Backup(16))) << "no backup was taken";
 }
 
 } // namespace

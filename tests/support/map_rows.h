@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/icon_map.h"
+#include "map/icon_map.h"
 
 namespace tessival::test {
 

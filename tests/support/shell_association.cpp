@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "files/handles.h"
+#include "win/handles.h"
 #include "support/wine_paths.h"
 
 #ifndef TESSIVAL_SHELL_RECORDER

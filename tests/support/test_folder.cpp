@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "files/ansi_text.h"
+#include "win/ansi_text.h"
+#include "win/code_page.h"
 
 namespace tessival::test {
 

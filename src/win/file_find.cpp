@@ -1,7 +1,7 @@
 // The plain-file walk.
-#include "files/file_find.h"
+#include "win/file_find.h"
 
-#include "files/path_utils.h"
+#include "win/path.h"
 
 namespace tessival {
 
@@ -21,6 +21,11 @@ bool CFileEnumerator::Next(std::string& name) {
         name = m_data.cFileName;
         return true;
     }
+}
+
+bool HoldsPlainFile(const std::string& folder) {
+    std::string name;
+    return CFileEnumerator(folder).Next(name);
 }
 
 } // namespace tessival

@@ -1,5 +1,7 @@
 // Trailing separators, compared as whole characters of the ANSI code page.
-#include "files/path_utils.h"
+#include "win/path.h"
+
+#include "win/code_page.h"
 
 namespace tessival {
 

@@ -1,7 +1,8 @@
 // Finding reparse points on the tool's own paths below the program folder.
-#include "files/link_check.h"
+#include "win/link_check.h"
 
-#include "files/path_utils.h"
+#include "win/code_page.h"
+#include "win/path.h"
 
 namespace tessival {
 
@@ -16,16 +17,12 @@ std::string FindLinkBelow(const std::string& folder, const std::string& path, co
     // The comparison is byte-wise: both paths are built from the same program folder.
     if (target.size() <= base.size() || target.compare(0, base.size(), base) != 0) return path;
     for (std::size_t i = base.size(); i < target.size();) {
-        const unsigned char b = static_cast<unsigned char>(target[i]);
-        if (lead.IsLead(b) && i + 1 < target.size()) {
-            i += 2;
-            continue;
-        }
-        if (b == '\\') {
+        const std::size_t next = NextCharStart(target, i, lead);
+        if (next == i + 1 && target[i] == '\\') {
             const std::string part = target.substr(0, i);
             if (IsReparseAttribute(attributesOf(part))) return part;
         }
-        ++i;
+        i = next;
     }
     if (IsReparseAttribute(attributesOf(target))) return target;
     return {};

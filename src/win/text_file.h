@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "files/handles.h"
+#include "win/handles.h"
 
 namespace tessival {
+
+// Writes every byte of data to file; false when a write fails or writes nothing (a full disk).
+bool WriteAll(HANDLE file, const char* data, DWORD size);
 
 // Reads every byte of an existing file into bytes. False when the file is missing, cannot be
 // opened (held open elsewhere, no right to read) or a read fails; bytes is then unspecified.

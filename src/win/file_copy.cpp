@@ -5,17 +5,13 @@
 // opening the target as it is and writing over it costs a third of CopyFileA. On NTFS a
 // truncation costs less, and the in-place copy still saves the freeing and allocating of the
 // file's clusters.
-#include "files/file_copy.h"
+#include "win/file_copy.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <system_error>
-#include <utility>
-
-#include "files/file_find.h"
-#include "files/handles.h"
-#include "files/path_utils.h"
+#include "win/file_system.h"
+#include "win/handles.h"
+#include "win/text_file.h"
 
 namespace tessival {
 
@@ -31,7 +27,7 @@ constexpr DWORD kCarried = kProtecting | FILE_ATTRIBUTE_ARCHIVE;
 // Bitmaps are a few kilobytes: one read and one write each.
 constexpr DWORD kChunk = 64 * 1024;
 
-enum class COpenEnd { kOpened, kMissing, kFailed };
+enum class OpenEnd { kOpened, kMissing, kFailed };
 
 CUniqueFile OpenTarget(const std::string& to) {
     return CUniqueFile(
@@ -41,26 +37,16 @@ CUniqueFile OpenTarget(const std::string& to) {
 // A read-only target refuses to be opened for writing; its attributes are reset where they stop
 // the copy, as today's copy does, and the copy then gives it the source's. A target whose
 // attributes cannot be read either (its folder is missing, say) is not there.
-COpenEnd OpenExistingTarget(const std::string& to, CUniqueFile& target) {
+OpenEnd OpenExistingTarget(const std::string& to, CUniqueFile& target) {
     target = OpenTarget(to);
-    if (target) return COpenEnd::kOpened;
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return COpenEnd::kMissing;
+    if (target) return OpenEnd::kOpened;
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return OpenEnd::kMissing;
     const DWORD attributes = GetFileAttributesA(to.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return COpenEnd::kMissing;
-    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return COpenEnd::kFailed;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return OpenEnd::kMissing;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return OpenEnd::kFailed;
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
     target = OpenTarget(to);
-    return target ? COpenEnd::kOpened : COpenEnd::kFailed;
-}
-
-bool WriteAll(HANDLE file, const char* data, DWORD size) {
-    while (size) {
-        DWORD written = 0;
-        if (!WriteFile(file, data, size, &written, nullptr) || !written) return false;
-        data += written;
-        size -= written;
-    }
-    return true;
+    return target ? OpenEnd::kOpened : OpenEnd::kFailed;
 }
 
 // Writes the source's bytes over the open target from its start, cuts off what is left behind
@@ -134,86 +120,15 @@ CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget ta
     }
     CUniqueFile written;
     switch (OpenExistingTarget(to, written)) {
-    case COpenEnd::kOpened:
+    case OpenEnd::kOpened:
         return Overwrite(source.get(), written.get()) ? CopyEnd::kCopied : CopyEnd::kFailed;
-    case COpenEnd::kMissing:
+    case OpenEnd::kMissing:
         if (mustExist) return CopyEnd::kTargetMissing;
         return CreateCopy(from, to) ? CopyEnd::kCopied : CopyEnd::kFailed;
-    case COpenEnd::kFailed:
+    case OpenEnd::kFailed:
         break;
     }
     return CopyEnd::kFailed;
-}
-
-CCopyThreads::~CCopyThreads() {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_bQuit = true;
-    }
-    m_wake.notify_all();
-    for (std::thread& helper : m_helpers) helper.join();
-}
-
-void CCopyThreads::ForEach(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& copy) {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        const unsigned helpers = threads > 1 ? threads - 1 : 0;
-        while (m_helpers.size() < helpers) {
-            try {
-                m_helpers.emplace_back([this, k = static_cast<unsigned>(m_helpers.size())] { Help(k); });
-            } catch (const std::system_error&) {
-                break; // no thread to be had: the ones there do the copies
-            }
-        }
-        m_pCopy = &copy;
-        m_nCount = count;
-        m_nNext = 0;
-        m_bStop = false;
-        m_error = nullptr;
-        m_nWanted = std::min<unsigned>(helpers, static_cast<unsigned>(m_helpers.size()));
-        m_nBusy = m_nWanted;
-        ++m_nLoop;
-    }
-    m_wake.notify_all();
-    Work();
-    std::exception_ptr error;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return m_nBusy == 0; });
-        m_pCopy = nullptr;
-        error = std::exchange(m_error, nullptr);
-    }
-    if (error) std::rethrow_exception(error);
-}
-
-void CCopyThreads::Help(unsigned helper) {
-    unsigned seen = 0;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [&] { return m_bQuit || m_nLoop != seen; });
-        if (m_bQuit) return;
-        seen = m_nLoop;
-        if (helper >= m_nWanted) continue;
-        lock.unlock();
-        Work();
-        lock.lock();
-        if (--m_nBusy == 0) m_done.notify_all();
-    }
-}
-
-void CCopyThreads::Work() {
-    try {
-        for (std::size_t i; !m_bStop && (i = m_nNext++) < m_nCount;) (*m_pCopy)(i);
-    } catch (...) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_error) m_error = std::current_exception();
-        m_bStop = true;
-    }
-}
-
-bool HoldsPlainFile(const std::string& folder) {
-    std::string name;
-    return CFileEnumerator(folder).Next(name);
 }
 
 } // namespace tessival

@@ -1,8 +1,8 @@
 // The map's encoding step on bytes alone (no Windows header), so that it builds natively for
 // fuzzing with a model of the system's conversions.
-#include "files/map_encoding.h"
+#include "map/map_encoding.h"
 
-#include "files/icon_map.h"
+#include "win/code_page.h"
 
 namespace tessival {
 
@@ -67,9 +67,9 @@ bool IsWellFormedUtf8(std::string_view bytes) {
 }
 
 MapEncoding DetectMapEncoding(std::string_view bytes) {
-    if (StartsWith(bytes, kUtf8Bom)) return MAP_ENCODING_UTF8_BOM;
-    if (StartsWith(bytes, kUtf16LeBom)) return MAP_ENCODING_UTF16LE;
-    if (StartsWith(bytes, kUtf16BeBom)) return MAP_ENCODING_UTF16BE;
+    if (StartsWith(bytes, kUtf8Bom)) return MapEncoding::kUtf8Bom;
+    if (StartsWith(bytes, kUtf16LeBom)) return MapEncoding::kUtf16Le;
+    if (StartsWith(bytes, kUtf16BeBom)) return MapEncoding::kUtf16Be;
     bool multiByte = false;
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -77,22 +77,22 @@ MapEncoding DetectMapEncoding(std::string_view bytes) {
             break;
         }
     }
-    return multiByte && IsWellFormedUtf8(bytes) ? MAP_ENCODING_UTF8 : MAP_ENCODING_BYTES;
+    return multiByte && IsWellFormedUtf8(bytes) ? MapEncoding::kUtf8 : MapEncoding::kBytes;
 }
 
 bool ConvertMapText(std::string_view bytes, MapEncoding encoding, std::string& sjis, std::size_t* failedLine) {
     std::u16string text;
     switch (encoding) {
-    case MAP_ENCODING_UTF8_BOM:
+    case MapEncoding::kUtf8Bom:
         Utf8ToUtf16(bytes.substr(kUtf8Bom.size()), text);
         break;
-    case MAP_ENCODING_UTF8:
+    case MapEncoding::kUtf8:
         Utf8ToUtf16(bytes, text);
         break;
-    case MAP_ENCODING_UTF16LE:
+    case MapEncoding::kUtf16Le:
         text = DecodeUtf16(bytes.substr(kUtf16LeBom.size()), false);
         break;
-    case MAP_ENCODING_UTF16BE:
+    case MapEncoding::kUtf16Be:
         text = DecodeUtf16(bytes.substr(kUtf16BeBom.size()), true);
         break;
     default:
@@ -130,7 +130,7 @@ bool ParseIconMapFile(std::string_view fileBytes, CRecordList& records, const CL
     CMapLoadResult& r = result ? *result : local;
     r = CMapLoadResult();
     const MapEncoding encoding = DetectMapEncoding(fileBytes);
-    if (encoding == MAP_ENCODING_BYTES) return ParseIconMap(fileBytes, records, lead, &r.m_nLine, &r.m_reason);
+    if (encoding == MapEncoding::kBytes) return ParseIconMap(fileBytes, records, lead, &r.m_nLine, &r.m_reason);
 
     std::string sjis;
     std::size_t unconvertible = 0;
@@ -138,7 +138,7 @@ bool ParseIconMapFile(std::string_view fileBytes, CRecordList& records, const CL
     // The lines before an unconvertible one are parsed first, so the first failing line is named.
     if (!ParseIconMap(sjis, records, lead, &r.m_nLine, &r.m_reason)) return false;
     if (converted) return true;
-    r.m_reason = MAP_NOT_SHIFT_JIS;
+    r.m_reason = MapFailure::kNotShiftJis;
     r.m_nLine = unconvertible;
     return false;
 }

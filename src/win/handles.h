@@ -1,7 +1,8 @@
-// Move-only owners for Win32 handles.
+// Move-only owners for Win32 handles, GDI objects and COM strings.
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 
 #include <utility>
 
@@ -57,10 +58,17 @@ struct CMinusOneInvalid {
     static void Close(pointer h) { CloseFn(h); }
 };
 
+struct CBstrPolicy {
+    using pointer = BSTR;
+    static pointer Invalid() { return nullptr; }
+    static void Close(pointer b) { SysFreeString(b); }
+};
+
 using CUniqueHandle = CUniqueAny<CNullInvalid<HANDLE, ::CloseHandle>>;
 using CUniqueKey = CUniqueAny<CNullInvalid<HKEY, ::RegCloseKey>>;
 using CUniqueFont = CUniqueAny<CNullInvalid<HFONT, ::DeleteObject>>;
 using CUniqueFile = CUniqueAny<CMinusOneInvalid<::CloseHandle>>;
 using CUniqueFind = CUniqueAny<CMinusOneInvalid<::FindClose>>;
+using CUniqueBstr = CUniqueAny<CBstrPolicy>;
 
 } // namespace tessival

@@ -1,5 +1,5 @@
 // Opening a document through the desktop's shell, so that its program runs unelevated.
-#include "files/desktop_shell.h"
+#include "win/desktop_shell.h"
 
 #include <windows.h>
 #include <exdisp.h>
@@ -7,7 +7,8 @@
 #include <shlguid.h>
 #include <shobjidl.h>
 
-#include "files/handles.h"
+#include "win/code_page.h"
+#include "win/handles.h"
 
 namespace tessival {
 
@@ -32,28 +33,6 @@ public:
 private:
     T* m_p = nullptr;
 };
-
-// A BSTR owned for one call.
-class CBstr {
-public:
-    explicit CBstr(const std::wstring& text) : m_b(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    ~CBstr() { SysFreeString(m_b); }
-    CBstr(const CBstr&) = delete;
-    CBstr& operator=(const CBstr&) = delete;
-    BSTR get() const { return m_b; }
-
-private:
-    BSTR m_b;
-};
-
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
 
 // COM for one call on this thread; a thread whose apartment is already set keeps it.
 class CComScope {
@@ -103,8 +82,8 @@ bool ExecuteFromDesktop(const std::wstring& path, const std::wstring& verb) {
     CComRef<IShellDispatch2> shell;
     if (FAILED(application->QueryInterface(IID_IShellDispatch2, shell.put_void()))) return false;
 
-    const CBstr file(path);
-    const CBstr operation(verb);
+    const CUniqueBstr file(SysAllocStringLen(path.data(), static_cast<UINT>(path.size())));
+    const CUniqueBstr operation(SysAllocStringLen(verb.data(), static_cast<UINT>(verb.size())));
     VARIANT args, dir, op, show;
     VariantInit(&args);
     VariantInit(&dir);
@@ -130,11 +109,11 @@ bool IsProcessElevated() {
 }
 
 bool ShellExecuteFromDesktop(const std::string& path, const char* verb) {
-    const std::wstring widePath = Widen(path);
+    const std::wstring widePath = ToWide(CP_ACP, path);
     if (widePath.empty()) return false;
     const CComScope com;
     if (!com.Usable()) return false;
-    return ExecuteFromDesktop(widePath, Widen(verb));
+    return ExecuteFromDesktop(widePath, ToWide(CP_ACP, verb));
 }
 
 } // namespace tessival

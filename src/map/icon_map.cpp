@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/icon_map.h"
+#include "map/icon_map.h"
 
 namespace tessival {
 
@@ -60,10 +60,8 @@ void SplitFieldViews(std::vector<std::string_view>& fields, std::string_view lin
 
 bool EqualsUpper(std::string_view s, std::string_view upper) {
     if (s.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i] >= 'a' && s[i] <= 'z' ? static_cast<char>(s[i] - 'a' + 'A') : s[i];
-        if (c != upper[i]) return false;
-    }
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (FoldAsciiCase(s[i]) != upper[i]) return false;
     return true;
 }
 
@@ -80,10 +78,10 @@ bool NamesDevice(std::string_view id) {
            base[3] >= '0' && base[3] <= '9';
 }
 
-// MAP_LOADED when the ID names a file in its icon folder, otherwise why not.
+// MapFailure::kLoaded when the ID names a file in its icon folder, otherwise why not.
 MapFailure CheckId(std::string_view id, const CLeadByteTable& lead) {
-    if (ContainsAnyChar(id, kForbiddenInId, lead)) return MAP_PATH_IN_ID;
-    return NamesDevice(id) ? MAP_DEVICE_ID : MAP_LOADED;
+    if (ContainsAnyChar(id, kForbiddenInId, lead)) return MapFailure::kPathInId;
+    return NamesDevice(id) ? MapFailure::kDeviceId : MapFailure::kLoaded;
 }
 
 } // namespace
@@ -121,9 +119,9 @@ bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteT
 
         fields.clear();
         SplitFieldViews(fields, line, ",");
-        MapFailure failure = MAP_LOADED;
+        MapFailure failure = MapFailure::kLoaded;
         if (fields.size() < kMinFields) {
-            failure = StripWhiteSpace(line).empty() ? MAP_EMPTY_LINE : MAP_FEW_FIELDS;
+            failure = StripWhiteSpace(line).empty() ? MapFailure::kEmptyLine : MapFailure::kFewFields;
         } else {
             auto record = std::make_unique<CIconMapRecord>();
             record->m_strOldId = fields[0];
@@ -131,10 +129,10 @@ bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteT
             record->m_strNewId = PadNewId(fields[2]);
             record->m_strNewName = fields[3];
             failure = CheckId(record->m_strOldId, lead);
-            if (failure == MAP_LOADED) failure = CheckId(record->m_strNewId, lead);
-            if (failure == MAP_LOADED) records.push_back(std::move(record));
+            if (failure == MapFailure::kLoaded) failure = CheckId(record->m_strNewId, lead);
+            if (failure == MapFailure::kLoaded) records.push_back(std::move(record));
         }
-        if (failure != MAP_LOADED) {
+        if (failure != MapFailure::kLoaded) {
             if (failedLine) *failedLine = lineNumber;
             if (reason) *reason = failure;
             return false;

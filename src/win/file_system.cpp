@@ -1,9 +1,13 @@
-// The program folder and the existence probe, from the Windows file system.
+// The program folder, the existence probe and folder removal, from the Windows file system.
+#include "win/file_system.h"
+
 #include <windows.h>
 
 #include <vector>
 
-#include "files/path_utils.h"
+#include "win/code_page.h"
+#include "win/file_find.h"
+#include "win/path.h"
 
 namespace tessival {
 
@@ -18,13 +22,7 @@ std::string GetProgramFolder() {
         buffer.resize(buffer.size() * 2);
     }
     const std::string_view name(buffer.data(), length);
-    const CLeadByteTable& lead = SystemLeadBytes();
-    std::size_t cut = std::string_view::npos;
-    for (std::size_t i = 0; i < name.size();) {
-        const bool dbcs = lead.IsLead(static_cast<unsigned char>(name[i])) && i + 1 < name.size();
-        if (!dbcs && name[i] == '\\') cut = i;
-        i += dbcs ? 2 : 1;
-    }
+    const std::size_t cut = FindLastChar(name, '\\', SystemLeadBytes());
     if (cut == std::string_view::npos) return {};
     return std::string(name.substr(0, cut + 1));
 }
@@ -33,6 +31,16 @@ bool PathExists(const std::string& path) {
     // Not _stat: the C runtime refuses any path whose last byte is 0x5C, which wrongly reports
     // folders such as C:\機能 (trail byte 5C) as missing.
     return GetFileAttributesA(StripTrailingSeparator(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveFileFolder(const std::string& folder) {
+    CFileEnumerator files(folder);
+    for (std::string name; files.Next(name);) {
+        const std::string path = files.Folder() + name;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+    RemoveDirectoryA(StripTrailingSeparator(folder).c_str());
 }
 
 } // namespace tessival

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "files/handles.h"
+#include "win/handles.h"
 
 namespace tessival {
 
@@ -28,5 +28,10 @@ private:
     WIN32_FIND_DATAA m_data{};
     bool m_bStarted = false;
 };
+
+// True when folder holds at least one plain file. A copy into a folder without any creates every
+// file, and need not ask for each whether it is there: under Wine a name that is not there costs
+// a search of the whole folder.
+bool HoldsPlainFile(const std::string& folder);
 
 } // namespace tessival

@@ -1,5 +1,5 @@
 // Whole-file reading and text-mode writing with no sharing.
-#include "files/text_file.h"
+#include "win/text_file.h"
 
 namespace tessival {
 
@@ -7,6 +7,16 @@ namespace {
 constexpr std::size_t kFlushSize = 64 * 1024;
 constexpr DWORD kReadChunk = 64 * 1024;
 } // namespace
+
+bool WriteAll(HANDLE file, const char* data, DWORD size) {
+    while (size) {
+        DWORD written = 0;
+        if (!WriteFile(file, data, size, &written, nullptr) || !written) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
     CUniqueFile file(
@@ -53,9 +63,7 @@ void CTextFileWriter::Write(std::string_view text) {
 
 bool CTextFileWriter::Flush() {
     if (m_buffer.empty()) return true;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(m_file.get(), m_buffer.data(), static_cast<DWORD>(m_buffer.size()), &written, nullptr);
-    if (!ok || written != m_buffer.size()) m_bFailed = true;
+    if (!WriteAll(m_file.get(), m_buffer.data(), static_cast<DWORD>(m_buffer.size()))) m_bFailed = true;
     // What could not be written is dropped: retrying a full disk only repeats the error.
     m_buffer.clear();
     return !m_bFailed;

@@ -1,6 +1,5 @@
-// The single-file copy at the disk's floor: an existing target is overwritten in place, a new one
-// is created by CopyFileA. Either way the copy ends as CopyFileA ends it: the source's bytes with
-// no tail, the source's last-write time and attributes.
+// The copy threads: loops of copies on a few threads kept for the whole run, and the lines those
+// copies report, put back in the order one thread would have made them.
 #pragma once
 
 #include <atomic>
@@ -11,29 +10,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tessival {
-
-// What a copy may do with its target.
-enum class CopyTarget {
-    kExisting,      // overwrite it; a missing target is a failed copy and is not created
-    kExistingOrNew, // overwrite it, or create it when it is missing
-    kNew,           // create it: the caller knows it is not there (a new folder)
-};
-
-// How a copy ended. A copy onto an existing target (kExisting) tells a missing source or target
-// from a failure, so a caller that names missing files need not look for each first: under Wine
-// every look is a lookup of the path. The other kinds create a missing target, and count a source
-// that vanished as a failed copy.
-enum class CopyEnd { kCopied, kFailed, kSourceMissing, kTargetMissing };
-
-CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target);
-
-// True when folder (ending in a separator) holds at least one plain file. A copy into a folder without any creates every
-// file, and need not ask for each whether it is there: under Wine a name that is not there costs
-// a search of the whole folder.
-bool HoldsPlainFile(const std::string& folder);
 
 // The copies of a run go out on this many threads. Under Wine two overlap one copy's waits for
 // the server with another's, and more win nothing: the server is one thread. On Windows, with
@@ -72,6 +52,20 @@ private:
     unsigned m_nBusy = 0;   // helpers still in it
     bool m_bQuit = false;
     std::exception_ptr m_error;
+};
+
+// Lines from the copy threads, each with the index of its row or file; they go into a list in
+// that order, as one thread would have added them. At most one line per index.
+class CIndexedLines {
+public:
+    void Add(std::size_t index, std::string line);
+    bool Empty() const { return m_lines.empty(); }
+    // Appends the lines to lines in index order and forgets them.
+    void MoveTo(std::vector<std::string>& lines);
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::size_t, std::string>> m_lines;
 };
 
 } // namespace tessival

@@ -1,0 +1,16 @@
+// The mapped copy: each record's old-look bitmap over the installed bitmap its new ID names.
+#pragma once
+
+#include <string>
+
+#include "files/work_context.h"
+
+namespace tessival {
+
+// Copies each record's old-look bitmap in sourceFolder over its installed bitmap in
+// targetFolder. A row whose bitmap is missing is flagged (m_bMissing) and named in a run line; it
+// is not a failure, and no installed bitmap that is not already there is created. False when a
+// copy failed (its run line "from -> to").
+bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder);
+
+} // namespace tessival
