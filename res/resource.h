@@ -38,3 +38,24 @@
 #define IDS_USAGE 130
 // The stop box of a switch that finds the installation switched and no backup of its originals
 #define IDS_ORIGINALS_NOT_FOUND 126
+#define IDS_MAP_FULLWIDTH_COMMA 127
+#define IDS_MAP_TAB_SEPARATED 128
+// The first line of the stop box of an option the program does not know ("%1" is the option)
+#define IDS_UNKNOWN_OPTION 131
+// The stop boxes of a switch that could copy no bitmap, and what to do about it
+#define IDS_NO_ROWS 140
+#define IDS_NO_OLD_LOOK 141
+#define IDS_NO_INSTALLATION 142
+#define IDS_NO_INSTALLED_BITMAPS 143
+// The third line of question 119 when some bitmaps were not found ("%1" is how many)
+#define IDS_ROWS_MISSING 144
+// The second line of boxes 107, 108 and 112: the file ("%1") and why it could not be copied ...
+#define IDS_CAUSE_HELD 150
+#define IDS_CAUSE_DENIED 151
+#define IDS_CAUSE_DISK_FULL 152
+#define IDS_CAUSE_NO_FOLDER 153
+#define IDS_CAUSE_OTHER 154
+// ... and what state the run left and what to do
+#define IDS_NEXT_AFTER_BACKUP 155
+#define IDS_NEXT_AFTER_SWITCH 156
+#define IDS_NEXT_AFTER_RESTORE 157

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/folder_copy.h"
+#include "win/code_page.h"
 #include "win/file_find.h"
 #include "win/file_system.h"
 #include "win/link_check.h"
@@ -15,11 +16,17 @@ namespace tessival {
 
 namespace {
 
-// An empty staged folder for backupFolder, after whatever an interrupted run left there.
+// An empty staged folder for backupFolder, after whatever an interrupted run left there. The
+// KELO2 folder it stands in is made with it when it is not there yet.
 void StartStaging(const std::string& backupFolder) {
     const std::string staged = StagedFolder(backupFolder);
     if (PathExists(staged)) RemoveFileFolder(staged);
-    CreateDirectoryA(staged.c_str(), nullptr);
+    if (!CreateDirectoryA(staged.c_str(), nullptr) && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        const std::string root = StripTrailingSeparator(backupFolder);
+        const std::size_t cut = FindLastChar(root, '\\', SystemLeadBytes());
+        if (cut != std::string::npos) CreateDirectoryA(root.substr(0, cut).c_str(), nullptr);
+        CreateDirectoryA(staged.c_str(), nullptr);
+    }
 }
 
 // Copies each size's source folder into its backup folder, for each size whose backup folder is
@@ -41,6 +48,7 @@ bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes) {
     for (const CFolderPair& size : pending) {
         if (!ok) break;
         ok = MoveFileA(StagedFolder(size.m_strTo).c_str(), size.m_strTo.c_str()) != FALSE;
+        if (!ok) work.NoteFailure({GetLastError(), size.m_strTo});
     }
     if (!ok) {
         for (const CFolderPair& size : pending)
@@ -88,8 +96,13 @@ bool CompleteBackup(CWorkContext& work) {
                 StartStaging(size.m_strTo);
                 staging = true;
             }
-            if (work.CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew) != CopyEnd::kCopied ||
-                !MoveFileA((staged + name).c_str(), (to + name).c_str())) {
+            bool copied =
+                work.CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew) == CopyEnd::kCopied;
+            if (copied && !MoveFileA((staged + name).c_str(), (to + name).c_str())) {
+                work.NoteFailure({GetLastError(), to + name});
+                copied = false;
+            }
+            if (!copied) {
                 work.AddRunLine(installed.Folder() + name + " -> " + to + name);
                 ok = false;
             }

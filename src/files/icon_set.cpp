@@ -29,18 +29,24 @@ bool CIconSet::ReadInstallation() {
     return ReadInstallValue(drawingKey.c_str(), nullptr, m_strDrawingFolder);
 }
 
-void CIconSet::Locate(IconSetKind kind, const std::string& programFolder) {
+void CIconSet::Locate(IconSetKind kind, const std::string& programFolder, bool createBackupRoot) {
     std::string base;
     switch (kind) {
     case IconSetKind::kOldLook:
         base = AddTrailingSeparator(AddTrailingSeparator(programFolder) + kOldLookFolder);
         break;
     case IconSetKind::kInstalled:
+        // No Drawing folder names no folders: never the root of the current drive.
+        if (m_strDrawingFolder.empty()) {
+            m_strIcon16Folder.clear();
+            m_strIcon24Folder.clear();
+            return;
+        }
         base = AddTrailingSeparator(m_strDrawingFolder);
         break;
     case IconSetKind::kBackup: {
         const std::string dir = AddTrailingSeparator(AddTrailingSeparator(programFolder) + kBackupFolder);
-        if (!PathExists(dir)) CreateDirectoryA(dir.c_str(), nullptr);
+        if (createBackupRoot && !PathExists(dir)) CreateDirectoryA(dir.c_str(), nullptr);
         base = BackupFolderPrefix(dir, m_strVersion);
         break;
     }

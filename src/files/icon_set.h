@@ -29,9 +29,10 @@ public:
     bool ReadInstallation();
     // Reads one value of a key below HKEY_LOCAL_MACHINE; a null valueName reads the default value.
     bool ReadInstallValue(const char* subKey, const char* valueName, std::string& out) const;
-    // Fills both folders for an IconSetKind; any other kind empties them. Kind 3 creates the
-    // KELO2 folder in programFolder when it is missing.
-    void Locate(IconSetKind kind, const std::string& programFolder);
+    // Fills both folders for an IconSetKind; any other kind empties them, and so does kind 2 with
+    // no Drawing folder. Kind 3 creates the KELO2 folder in programFolder when it is missing,
+    // unless createBackupRoot is false (the backup creates it when it is taken).
+    void Locate(IconSetKind kind, const std::string& programFolder, bool createBackupRoot = true);
     // Both folders from the start of their names: base + ICON16 and base + ICON24.
     void SetFolders(const std::string& base);
 

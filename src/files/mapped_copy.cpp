@@ -34,6 +34,7 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
     CIndexedLines lines;
     std::atomic<bool> ok{true};
     std::atomic<std::size_t> missing{0};
+    std::atomic<std::size_t> oldLookMissing{0};
     // A row whose bitmap is missing is flagged and named in a line; it is not a failure. The
     // tool never creates an installed bitmap that is not already there, and names the old look
     // when both are missing.
@@ -51,6 +52,7 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
         case CopyEnd::kCopied:
             break;
         case CopyEnd::kSourceMissing:
+            ++oldLookMissing;
             flagMissing(i, record.m_strOldName, from);
             break;
         case CopyEnd::kTargetMissing:
@@ -64,6 +66,7 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
     });
     lines.MoveTo(work.m_runLines);
     work.m_counts.m_nMissing += missing;
+    work.m_counts.m_nOldLookMissing += oldLookMissing;
     return ok;
 }
 

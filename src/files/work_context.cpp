@@ -8,19 +8,21 @@ namespace tessival {
 CWorkContext::CWorkContext(std::string programFolder, IProgressIndicator& progress)
     : m_strProgramFolder(std::move(programFolder)), m_progress(progress) {}
 
-void CWorkContext::LocateSets() {
+void CWorkContext::LocateSets(bool createBackupRoot) {
     m_oldLookSet.Locate(IconSetKind::kOldLook, m_strProgramFolder);
     m_installedSet.Locate(IconSetKind::kInstalled, m_strProgramFolder);
-    m_backupSet.Locate(IconSetKind::kBackup, m_strProgramFolder);
+    m_backupSet.Locate(IconSetKind::kBackup, m_strProgramFolder, createBackupRoot);
 }
 
 CopyEnd CWorkContext::CopyOneFile(const std::string& from, const std::string& to, CopyTarget target) {
-    const CopyEnd end = CopyFileTo(from, to, target);
+    CCopyFailure failure;
+    const CopyEnd end = CopyFileTo(from, to, target, &failure);
     if (end == CopyEnd::kSourceMissing || end == CopyEnd::kTargetMissing) return end;
     // The copy threads tick one at a time: the indicator need not be safe for threads.
-    const std::lock_guard<std::mutex> lock(m_tickMutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_progress.Tick();
     ++(end == CopyEnd::kCopied ? m_counts.m_nCopied : m_counts.m_nFailed);
+    if (end == CopyEnd::kFailed && m_firstFailure.m_nError == ERROR_SUCCESS) m_firstFailure = std::move(failure);
     return end;
 }
 
@@ -28,9 +30,15 @@ void CWorkContext::AddRunLine(const std::string& line) {
     m_runLines.push_back(line);
 }
 
+void CWorkContext::NoteFailure(const CCopyFailure& failure) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_firstFailure.m_nError == ERROR_SUCCESS) m_firstFailure = failure;
+}
+
 void CWorkContext::StartPhase() {
     m_runLines.clear();
     m_counts = CCopyCounts();
+    m_firstFailure = CCopyFailure();
 }
 
 } // namespace tessival

@@ -21,6 +21,7 @@ struct CCopyCounts {
     std::size_t m_nCopied = 0;
     std::size_t m_nMissing = 0;
     std::size_t m_nFailed = 0;
+    std::size_t m_nOldLookMissing = 0; // of the missing ones, those whose old look was not found
 };
 
 class CWorkContext {
@@ -29,13 +30,17 @@ public:
     // tests). The three sets read the installation from the registry here.
     CWorkContext(std::string programFolder, IProgressIndicator& progress);
 
-    // Locates the sets with kinds 1, 2 and 3, in that order (creates KELO2 when missing).
-    void LocateSets();
+    // Locates the sets with kinds 1, 2 and 3, in that order (creates KELO2 when missing, unless
+    // createBackupRoot is false).
+    void LocateSets(bool createBackupRoot = true);
     // Copies over an existing file (read-only, hidden and system targets included) or, as target
     // allows, creates it; ticks once, success or not. A missing file (kExisting only) is not a
     // copy: it neither ticks nor counts. Safe to call from the copy threads.
     CopyEnd CopyOneFile(const std::string& from, const std::string& to, CopyTarget target = CopyTarget::kExistingOrNew);
     void AddRunLine(const std::string& line);
+    // Keeps the first failure of the phase, for the box that stops the run. Safe to call from the
+    // copy threads.
+    void NoteFailure(const CCopyFailure& failure);
     // Each copy phase starts here: no run lines, nothing counted.
     void StartPhase();
 
@@ -43,7 +48,8 @@ public:
     IProgressIndicator& m_progress;
     CRecordList m_records;
     std::vector<std::string> m_runLines;
-    CCopyCounts m_counts; // of the current phase, like the run lines
+    CCopyCounts m_counts;        // of the current phase, like the run lines
+    CCopyFailure m_firstFailure; // of the current phase; no error while nothing failed
     CIconSet m_oldLookSet;
     CIconSet m_installedSet;
     CIconSet m_backupSet;
@@ -51,7 +57,7 @@ public:
     CCopyThreads m_copyThreads;
 
 private:
-    std::mutex m_tickMutex;
+    std::mutex m_mutex; // the ticks, the counts and the first failure
 };
 
 } // namespace tessival

@@ -78,6 +78,30 @@ bool NamesDevice(std::string_view id) {
            base[3] >= '0' && base[3] <= '9';
 }
 
+// A row of nothing but commas and white space, as Excel leaves for cells that were once used: to
+// the user it is an empty row, and it is reported as one.
+bool IsBlankRow(std::string_view line) {
+    for (char c : line)
+        if (c != ',' && !IsWhiteSpace(c)) return false;
+    return true;
+}
+
+// True when some character of line is the double-byte character of c's two bytes.
+bool ContainsDoubleByte(std::string_view line, std::string_view c, const CLeadByteTable& lead) {
+    for (std::size_t i = 0; i < line.size(); i = NextCharStart(line, i, lead))
+        if (line.substr(i, 2) == c) return true;
+    return false;
+}
+
+// Why a row of fewer than four fields was refused, in the words of the editor that made it.
+MapFailure ShortRowFailure(std::string_view line, const CLeadByteTable& lead) {
+    if (line.find('\t') != std::string_view::npos) return MapFailure::kTabSeparated;
+    // 、 and ， in code page 932.
+    if (ContainsDoubleByte(line, "\x81\x41", lead) || ContainsDoubleByte(line, "\x81\x43", lead))
+        return MapFailure::kFullWidthComma;
+    return MapFailure::kFewFields;
+}
+
 // MapFailure::kLoaded when the ID names a file in its icon folder, otherwise why not.
 MapFailure CheckId(std::string_view id, const CLeadByteTable& lead) {
     if (ContainsAnyChar(id, kForbiddenInId, lead)) return MapFailure::kPathInId;
@@ -120,8 +144,10 @@ bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteT
         fields.clear();
         SplitFieldViews(fields, line, ",");
         MapFailure failure = MapFailure::kLoaded;
-        if (fields.size() < kMinFields) {
-            failure = StripWhiteSpace(line).empty() ? MapFailure::kEmptyLine : MapFailure::kFewFields;
+        if (IsBlankRow(line)) {
+            failure = MapFailure::kEmptyLine;
+        } else if (fields.size() < kMinFields) {
+            failure = ShortRowFailure(line, lead);
         } else {
             auto record = std::make_unique<CIconMapRecord>();
             record->m_strOldId = fields[0];

@@ -35,12 +35,14 @@ std::string PadNewId(std::string_view id);
 // Why a map was not loaded, one value for each way a load fails.
 enum class MapFailure : int {
     kLoaded = 0,
-    kCannotOpen,  // missing, held open by another program, or unreadable
-    kEmptyLine,   // a row of white space only
-    kFewFields,   // fewer than four fields
-    kPathInId,    // an ID holding a backslash, slash, colon or NUL
-    kDeviceId,    // an ID naming a device (NUL, CON, COM1.x)
-    kNotShiftJis, // a character that code page 932 cannot hold
+    kCannotOpen,     // missing, held open by another program, or unreadable
+    kEmptyLine,      // a row of white space only
+    kFewFields,      // fewer than four fields
+    kPathInId,       // an ID holding a backslash, slash, colon or NUL
+    kDeviceId,       // an ID naming a device (NUL, CON, COM1.x)
+    kNotShiftJis,    // a character that code page 932 cannot hold
+    kFullWidthComma, // fewer than four fields, with full-width commas (、 or ，) where "," belongs
+    kTabSeparated,   // fewer than four fields, with tabs between them (Excel's "Unicode text")
 };
 
 // The outcome of a map load: the reason, and the 1-based line it failed on (the header is line

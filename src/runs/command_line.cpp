@@ -2,6 +2,7 @@
 // window.
 #include "runs/command_line.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "files/icon_set.h"
@@ -55,19 +56,37 @@ public:
 };
 
 // The runs' view with no window: no status line, no bar, and no box. Question 119 is answered
-// No, so the table is written and not opened; the other boxes have only an OK button.
+// No, so the table is written and not opened; the other boxes have only an OK button. The text of
+// a stop box is kept for the log, so that the log says what the dialog would have said.
 class CWindowlessView : public IRunView {
 public:
     void OnRunStarted() override {}
     void SetStatus(UINT) override {}
     IProgressIndicator& Progress() override { return m_progress; }
-    int ShowMessage(UINT, UINT style) override { return (style & MB_YESNO) ? IDNO : IDOK; }
-    int ShowMessageText(const std::string&, UINT style) override { return ShowMessage(0, style); }
+    int ShowMessage(UINT id, UINT style) override { return ShowMessageText(LoadText(id), style); }
+    int ShowMessageText(const std::string& text, UINT style) override {
+        if ((style & MB_ICONMASK) == MB_ICONHAND) m_strStopText = text;
+        return (style & MB_YESNO) ? IDNO : IDOK;
+    }
     // The caller waits for the worker itself.
     void OnRunEnded(bool) override {}
 
     CNoProgress m_progress;
+    std::string m_strStopText;
 };
+
+// Adds each line of text that the run lines do not hold yet (a stop box's detail is a run line
+// already).
+void AddLinesOf(CWorkContext& work, const std::string& text) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) lf = text.size();
+        const std::string line = text.substr(start, lf - start);
+        if (!line.empty() && std::find(work.m_runLines.begin(), work.m_runLines.end(), line) == work.m_runLines.end())
+            work.AddRunLine(line);
+        start = lf + 1;
+    }
+}
 
 } // namespace
 
@@ -94,10 +113,17 @@ CommandLineRequest ParseCommandLine(std::string_view arguments) {
     return CommandLineRequest::kUnknown;
 }
 
+std::string ArgumentWords(std::string_view arguments) {
+    std::string joined;
+    for (const std::string& word : SplitArguments(arguments)) joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+}
+
 DWORD RunWithoutWindow(const std::string& programFolder, RunCode run) {
     CWindowlessView view;
     CWorkContext work(programFolder, view.m_progress);
-    work.LocateSets();
+    // KELO2 is made by the backup that needs it, not by a run that finds nothing to do.
+    work.LocateSets(false);
     const bool installationFound = InstallationFound(work.m_installedSet);
     CRunOutcome outcome;
     outcome.m_run = run;
@@ -116,7 +142,8 @@ DWORD RunWithoutWindow(const std::string& programFolder, RunCode run) {
         code = ExitCodeOf(outcome, installationFound || !ran);
     }
     // Every command-line run leaves a log of its own, so a script reads this run's: its run
-    // lines, then the summary. When that cannot be written, the code says so.
+    // lines, the stop box's lines, then the summary. When that cannot be written, the code says so.
+    AddLinesOf(work, view.m_strStopText);
     work.AddRunLine(SummaryLine(outcome, code));
     if (!WriteRunLog(work)) code |= kExitLogNotWritten;
     return code;

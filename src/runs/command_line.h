@@ -23,6 +23,9 @@ enum class CommandLineRequest {
 std::string_view ArgumentsOf(std::string_view commandLine);
 // Options are case-insensitive and start with "/" or "-".
 CommandLineRequest ParseCommandLine(std::string_view arguments);
+// The words of arguments as the box of an unknown option names them: the one word, or every word
+// when there are several, one space between them.
+std::string ArgumentWords(std::string_view arguments);
 
 // Runs RunCode::kSwitch or kRestore in programFolder (ending in a backslash) with no window: the
 // table is written but not opened, every box is only counted as the run's result. Writes the

@@ -20,6 +20,11 @@ constexpr CStopRow kStops[] = {
     {IDS_SWITCH_FAILED, kExitSwitchFailed},
     {IDS_RESTORE_FAILED, kExitRestoreFailed},
     {IDS_ORIGINALS_NOT_FOUND, kExitOriginalsNotFound},
+    // A switch that copied nothing: its codes are those of its counts, as before it had a box.
+    {IDS_NO_ROWS, kExitAllDone},
+    {IDS_NO_OLD_LOOK, kExitAllDone},
+    {IDS_NO_INSTALLED_BITMAPS, kExitAllDone},
+    {IDS_NO_INSTALLATION, kExitNoInstallation},
 };
 
 // The stop a run's result (0 or a message ID) stands for; kExitOtherStop for an ID with no row.
@@ -33,6 +38,8 @@ DWORD StopOfResult(UINT result) {
 
 DWORD ExitCodeOf(const CRunOutcome& outcome, bool installationFound) {
     DWORD code = installationFound ? StopOfResult(outcome.m_nResult) : kExitNoInstallation;
+    // With no installation no bitmap of the map's rows could be found.
+    if (!installationFound && outcome.m_nRows > 0) code |= kExitRowsMissing;
     if (outcome.m_counts.m_nMissing > 0) code |= kExitRowsMissing;
     if (outcome.m_counts.m_nCopied == 0) code |= kExitNothingDone;
     if (outcome.m_counts.m_nFailed > 0) code |= kExitCopiesFailed;
@@ -42,7 +49,8 @@ DWORD ExitCodeOf(const CRunOutcome& outcome, bool installationFound) {
 std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode) {
     const bool restore = outcome.m_run == RunCode::kRestore;
     std::string line = restore ? "[/restore] KELOⅡアイコンへの切り替え: " : "[/switch] KELOアイコンへの切り替え: ";
-    line += "対応表 " + std::to_string(outcome.m_nRows) + "行、";
+    // A restore reads no map.
+    if (!restore) line += "対応表 " + std::to_string(outcome.m_nRows) + "行、";
     line += "コピー " + std::to_string(outcome.m_counts.m_nCopied) + "件、";
     line += "見つからない " + std::to_string(outcome.m_counts.m_nMissing) + "件、";
     line += "失敗 " + std::to_string(outcome.m_counts.m_nFailed) + "件、";

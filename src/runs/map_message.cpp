@@ -21,6 +21,10 @@ UINT ReasonText(MapFailure reason) {
         return IDS_MAP_DEVICE_ID;
     case MapFailure::kNotShiftJis:
         return IDS_MAP_NOT_SHIFT_JIS;
+    case MapFailure::kFullWidthComma:
+        return IDS_MAP_FULLWIDTH_COMMA;
+    case MapFailure::kTabSeparated:
+        return IDS_MAP_TAB_SEPARATED;
     default:
         return 0;
     }
@@ -32,11 +36,7 @@ std::string MapFailureText(const CMapLoadResult& result) {
     std::string text = LoadText(IDS_MAP_READ_FAILED);
     const UINT reasonId = ReasonText(result.m_reason);
     if (reasonId == 0) return text;
-    std::string reason = LoadText(reasonId);
-    // "%" and digits are never trail bytes, so the mark is found by bytes.
-    const std::size_t mark = reason.find("%1");
-    if (mark != std::string::npos) reason.replace(mark, 2, std::to_string(result.m_nLine));
-    return text + "\n" + reason;
+    return text + "\n" + FormatText(reasonId, {std::to_string(result.m_nLine)});
 }
 
 } // namespace tessival

@@ -16,4 +16,15 @@ std::string LoadText(UINT id) {
     }
 }
 
+std::string FormatText(UINT id, std::initializer_list<std::string> args) {
+    std::string text = LoadText(id);
+    std::size_t n = 1;
+    for (const std::string& arg : args) {
+        const std::string mark = "%" + std::to_string(n++);
+        const std::size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), arg);
+    }
+    return text;
+}
+
 } // namespace tessival

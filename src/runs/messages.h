@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "resource.h"
@@ -11,5 +12,8 @@ namespace tessival {
 
 // Text id of the string table, as CP932 bytes; empty when there is none.
 std::string LoadText(UINT id);
+// Text id with "%1", "%2", ... replaced by args in order. "%" and digits are never trail bytes, so
+// the marks are found by bytes.
+std::string FormatText(UINT id, std::initializer_list<std::string> args);
 
 } // namespace tessival

@@ -15,6 +15,8 @@
 #include "files/run_log.h"
 #include "runs/map_message.h"
 #include "runs/messages.h"
+#include "runs/stop_detail.h"
+#include "win/file_system.h"
 
 namespace tessival {
 
@@ -88,6 +90,7 @@ void CRunner::StartWorker(RunCode run) {
     m_outcome = CRunOutcome();
     m_outcome.m_run = run;
     m_nExitCode = 0;
+    m_strStopDetail.clear();
     m_work.StartPhase();
     // The thread exists before any window state changes, and waits until the buttons are off:
     // they go off before the click's handler returns, so no later message sees them enabled
@@ -130,7 +133,10 @@ DWORD CRunner::RunWorker() {
     try {
         if (result != 0) {
             m_view.SetStatus(0);
-            m_view.ShowMessage(result, MB_ICONHAND);
+            if (m_strStopDetail.empty())
+                m_view.ShowMessage(result, MB_ICONHAND);
+            else
+                m_view.ShowMessageText(LoadText(result) + "\n" + m_strStopDetail, MB_ICONHAND);
         }
     } catch (...) {
         // The box could not be shown; the run still ends.
@@ -145,6 +151,9 @@ DWORD CRunner::RunWorker() {
 }
 
 UINT CRunner::RunSwitch() {
+    // Nothing is touched, and no backup taken, for a switch that can copy nothing.
+    if (!InstallationFound(m_work.m_installedSet)) return IDS_NO_INSTALLATION;
+    if (m_work.m_records.empty()) return IDS_NO_ROWS;
     if (const UINT failed = AdoptRecordedBackup()) return failed;
     if (!BackupExists(m_work.m_backupSet)) {
         // With no backup anywhere, a backup taken now would hold the old look as the originals:
@@ -157,6 +166,8 @@ UINT CRunner::RunSwitch() {
     m_work.StartPhase();
     if (!CompleteBackup(m_work)) return Stopped(IDS_BACKUP_FAILED);
     if (!SwitchIcons()) return Stopped(IDS_SWITCH_FAILED);
+    // Every row missing: no old look was installed, and saying so is no success.
+    if (m_work.m_counts.m_nCopied == 0) return Stopped(NothingSwitched());
     CIconTableWriter table(m_work.m_strProgramFolder);
     table.m_pRecords = &m_work.m_records;
     table.m_pInstalledSet = &m_work.m_installedSet;
@@ -164,11 +175,20 @@ UINT CRunner::RunSwitch() {
     table.WriteTable();
     WriteRunLog(m_work);
     m_view.SetStatus(IDS_SWITCH_DONE);
-    if (m_view.ShowMessage(IDS_SWITCH_DONE_ASK_TABLE, MB_YESNO | MB_ICONQUESTION) == IDYES) table.OpenTable();
+    constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
+    const std::size_t missing = m_work.m_counts.m_nMissing;
+    const int answer = missing == 0
+                           ? m_view.ShowMessage(IDS_SWITCH_DONE_ASK_TABLE, kQuestion)
+                           : m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE_ASK_TABLE) + "\n" +
+                                                        FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}),
+                                                    kQuestion);
+    if (answer == IDYES) table.OpenTable();
     return 0;
 }
 
 UINT CRunner::RunRestore() {
+    // Without an installation there is no folder to restore into.
+    if (!InstallationFound(m_work.m_installedSet)) return IDS_NO_INSTALLATION;
     if (const UINT failed = AdoptRecordedBackup()) return failed;
     m_view.SetStatus(IDS_RESTORE_RUNNING);
     if (!RestoreIcons()) return Stopped(IDS_RESTORE_FAILED);
@@ -192,8 +212,19 @@ UINT CRunner::AdoptRecordedBackup() {
 }
 
 UINT CRunner::Stopped(UINT result) {
+    m_strStopDetail = StopDetail(m_work, result);
+    if (!m_strStopDetail.empty()) m_work.AddRunLine(m_strStopDetail);
     WriteRunLog(m_work);
     return result;
+}
+
+UINT CRunner::NothingSwitched() const {
+    // The old looks' folders are missing, or every row's old look is: the KELO folder is what the
+    // user must bring. Otherwise the old looks were there and their installed bitmaps were not.
+    const bool noOldLookFolder =
+        !PathExists(m_work.m_oldLookSet.m_strIcon16Folder) && !PathExists(m_work.m_oldLookSet.m_strIcon24Folder);
+    if (noOldLookFolder || m_work.m_counts.m_nOldLookMissing == m_work.m_counts.m_nMissing) return IDS_NO_OLD_LOOK;
+    return IDS_NO_INSTALLED_BITMAPS;
 }
 
 bool CRunner::BackupIcons() {

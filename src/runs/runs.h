@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "files/work_context.h"
@@ -60,8 +61,11 @@ private:
     UINT RunSwitch();
     UINT RunRestore();
     UINT AdoptRecordedBackup();
-    // A run that stops with result still logs the lines of its phase.
+    // A run that stops with result still logs the lines of its phase, and the line that says
+    // which file stopped it, why, and what to do (StopDetail), which its box shows too.
     UINT Stopped(UINT result);
+    // A switch that copied no bitmap: why, as the result of its stop box.
+    UINT NothingSwitched() const;
     bool BackupIcons();
     bool SwitchIcons();
     bool RestoreIcons();
@@ -74,6 +78,7 @@ private:
     std::thread m_worker;
     DWORD m_nExitCode = 0; // the worker's, read once it has ended
     CRunOutcome m_outcome;
+    std::string m_strStopDetail; // the second line of the run's stop box, when it has one
 };
 
 } // namespace tessival

@@ -37,9 +37,16 @@ BOOL CIconSwitchApp::InitInstance() {
         m_nExitCode = RunWithoutWindow(GetProgramFolder(), RunCode::kRestore);
         return FALSE;
     case CommandLineRequest::kHelp:
-    case CommandLineRequest::kUnknown:
         if (CanShowBoxes()) ShowMessage(IDS_USAGE, MB_ICONASTERISK);
-        m_nExitCode = request == CommandLineRequest::kHelp ? kExitAllDone : (kExitBadUsage | kExitNothingDone);
+        m_nExitCode = kExitAllDone;
+        return FALSE;
+    case CommandLineRequest::kUnknown:
+        // A stop box that names what it did not know, then the options it does.
+        if (CanShowBoxes())
+            ShowMessage(FormatText(IDS_UNKNOWN_OPTION, {ArgumentWords(ArgumentsOf(GetCommandLineA()))}) + "\n\n" +
+                            LoadText(IDS_USAGE),
+                        LoadText(IDS_APP_TITLE), MB_ICONHAND);
+        m_nExitCode = kExitBadUsage | kExitNothingDone;
         return FALSE;
     }
 

@@ -29,6 +29,15 @@ constexpr DWORD kChunk = 64 * 1024;
 
 enum class OpenEnd { kOpened, kMissing, kFailed };
 
+// Keeps why a copy failed for a caller that asked; always false, for the failing return.
+bool Note(CCopyFailure* failure, DWORD error, const std::string& path) {
+    if (failure) {
+        failure->m_nError = error;
+        failure->m_strPath = path;
+    }
+    return false;
+}
+
 CUniqueFile OpenTarget(const std::string& to) {
     return CUniqueFile(
         CreateFileA(to.c_str(), GENERIC_WRITE, kTargetShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -37,65 +46,75 @@ CUniqueFile OpenTarget(const std::string& to) {
 // A read-only target refuses to be opened for writing; its attributes are reset where they stop
 // the copy, as today's copy does, and the copy then gives it the source's. A target whose
 // attributes cannot be read either (its folder is missing, say) is not there.
-OpenEnd OpenExistingTarget(const std::string& to, CUniqueFile& target) {
+OpenEnd OpenExistingTarget(const std::string& to, CUniqueFile& target, CCopyFailure* failure) {
     target = OpenTarget(to);
     if (target) return OpenEnd::kOpened;
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return OpenEnd::kMissing;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return OpenEnd::kMissing;
     const DWORD attributes = GetFileAttributesA(to.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return OpenEnd::kMissing;
-    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return OpenEnd::kFailed;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return Note(failure, error, to), OpenEnd::kFailed;
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
     target = OpenTarget(to);
-    return target ? OpenEnd::kOpened : OpenEnd::kFailed;
+    if (!target) return Note(failure, GetLastError(), to), OpenEnd::kFailed;
+    return OpenEnd::kOpened;
 }
 
 // Writes the source's bytes over the open target from its start, cuts off what is left behind
 // them, and gives the target the source's last-write time. A kill in the middle leaves a mixed
 // file, as a CopyFileA cut off does; the backup it is restored from is untouched.
-bool Overwrite(HANDLE source, HANDLE target) {
+bool Overwrite(HANDLE source, HANDLE target, const std::string& from, const std::string& to, CCopyFailure* failure) {
     // One call for the last-write time and the attributes (what GetFileTime reads); not
     // GetFileInformationByHandle, which asks Wine's server for the volume, half a millisecond.
     FILE_BASIC_INFO sourceInfo{}, targetInfo{};
     LARGE_INTEGER oldSize{};
-    if (!GetFileInformationByHandleEx(source, FileBasicInfo, &sourceInfo, sizeof sourceInfo) ||
-        !GetFileInformationByHandleEx(target, FileBasicInfo, &targetInfo, sizeof targetInfo) ||
+    if (!GetFileInformationByHandleEx(source, FileBasicInfo, &sourceInfo, sizeof sourceInfo))
+        return Note(failure, GetLastError(), from);
+    if (!GetFileInformationByHandleEx(target, FileBasicInfo, &targetInfo, sizeof targetInfo) ||
         !GetFileSizeEx(target, &oldSize))
-        return false;
+        return Note(failure, GetLastError(), to);
     static thread_local char buffer[kChunk];
     LONGLONG size = 0;
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(source, buffer, kChunk, &read, nullptr)) return false;
+        if (!ReadFile(source, buffer, kChunk, &read, nullptr)) return Note(failure, GetLastError(), from);
         if (!read) break;
-        if (!WriteAll(target, buffer, read)) return false;
+        if (!WriteAll(target, buffer, read)) return Note(failure, GetLastError(), to);
         size += read;
     }
     // Only a shorter source needs the end moved: setting it at an unchanged size still costs
     // about a tenth of the copy under Wine.
-    if (size < oldSize.QuadPart && !SetEndOfFile(target)) return false;
+    if (size < oldSize.QuadPart && !SetEndOfFile(target)) return Note(failure, GetLastError(), to);
     FILETIME lastWrite;
     lastWrite.dwLowDateTime = static_cast<DWORD>(sourceInfo.LastWriteTime.QuadPart);
     lastWrite.dwHighDateTime = static_cast<DWORD>(sourceInfo.LastWriteTime.QuadPart >> 32);
-    if (!SetFileTime(target, nullptr, nullptr, &lastWrite)) return false;
+    if (!SetFileTime(target, nullptr, nullptr, &lastWrite)) return Note(failure, GetLastError(), to);
     // A hidden or system target (or a source that is one) ends with the source's attributes, as
     // CopyFileA's new file does. Rare, so asked for only when they differ.
     if ((sourceInfo.FileAttributes ^ targetInfo.FileAttributes) & kProtecting) {
         FILE_BASIC_INFO attributes{};
         attributes.FileAttributes = sourceInfo.FileAttributes & kCarried;
         if (!attributes.FileAttributes) attributes.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        if (!SetFileInformationByHandle(target, FileBasicInfo, &attributes, sizeof attributes)) return false;
+        if (!SetFileInformationByHandle(target, FileBasicInfo, &attributes, sizeof attributes))
+            return Note(failure, GetLastError(), to);
     }
     return true;
 }
 
 // CopyFileA refuses to replace a read-only, hidden or system target, and gives the target the
 // source's attributes when it copies. So the attributes are reset only where they stopped it.
-bool CreateCopy(const std::string& from, const std::string& to) {
+// CopyFileA does not say which side refused: a source that cannot be found is named, or else the
+// target.
+bool CreateCopy(const std::string& from, const std::string& to, CCopyFailure* failure) {
     if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+    DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesA(to.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & kProtecting)) return false;
-    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kProtecting)) {
+        SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+        error = GetLastError();
+    }
+    return Note(failure, error, PathExists(from) ? to : from);
 }
 
 // The open's own error tells a missing file; any other refusal is looked at once more, so that a
@@ -107,24 +126,27 @@ bool OpenFoundNothing(const std::string& path) {
 
 } // namespace
 
-CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target) {
-    if (target == CopyTarget::kNew) return CreateCopy(from, to) ? CopyEnd::kCopied : CopyEnd::kFailed;
+CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target, CCopyFailure* failure) {
+    if (target == CopyTarget::kNew) return CreateCopy(from, to, failure) ? CopyEnd::kCopied : CopyEnd::kFailed;
     const bool mustExist = target == CopyTarget::kExisting;
     const CUniqueFile source(CreateFileA(from.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!source) {
+        const DWORD error = GetLastError();
+        Note(failure, error, from);
         if (!mustExist) return CopyEnd::kFailed;
+        SetLastError(error);
         if (OpenFoundNothing(from)) return CopyEnd::kSourceMissing;
         // A source that is there but cannot be read: a missing target is still named first.
         return PathExists(to) ? CopyEnd::kFailed : CopyEnd::kTargetMissing;
     }
     CUniqueFile written;
-    switch (OpenExistingTarget(to, written)) {
+    switch (OpenExistingTarget(to, written, failure)) {
     case OpenEnd::kOpened:
-        return Overwrite(source.get(), written.get()) ? CopyEnd::kCopied : CopyEnd::kFailed;
+        return Overwrite(source.get(), written.get(), from, to, failure) ? CopyEnd::kCopied : CopyEnd::kFailed;
     case OpenEnd::kMissing:
         if (mustExist) return CopyEnd::kTargetMissing;
-        return CreateCopy(from, to) ? CopyEnd::kCopied : CopyEnd::kFailed;
+        return CreateCopy(from, to, failure) ? CopyEnd::kCopied : CopyEnd::kFailed;
     case OpenEnd::kFailed:
         break;
     }

@@ -3,6 +3,8 @@
 // no tail, the source's last-write time and attributes.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace tessival {
@@ -20,6 +22,13 @@ enum class CopyTarget {
 // that vanished as a failed copy.
 enum class CopyEnd { kCopied, kFailed, kSourceMissing, kTargetMissing };
 
-CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target);
+// Why a copy failed: the Windows error, and the file it was met on (the source or the target).
+struct CCopyFailure {
+    DWORD m_nError = ERROR_SUCCESS;
+    std::string m_strPath;
+};
+
+// A failed copy (kFailed) tells why in *failure, when given.
+CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target, CCopyFailure* failure = nullptr);
 
 } // namespace tessival

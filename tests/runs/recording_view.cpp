@@ -73,13 +73,22 @@ int CRecordingView::ShowMessage(UINT id, UINT style) {
 }
 
 int CRecordingView::ShowMessageText(const std::string& text, UINT style) {
-    const std::size_t lf = text.find('\n');
-    for (UINT id : {IDS_MAP_READ_FAILED}) {
-        if (text.substr(0, lf) == LoadText(id))
-            return RecordBox(std::to_string(id), id, style,
-                             lf == std::string::npos ? std::string() : " + " + text.substr(lf + 1));
+    // A box whose text starts with a catalogue text is recorded by that text's ID, with the lines
+    // after it; the longest such text names it (119 starts with 109's text).
+    UINT best = 0;
+    std::size_t bestLength = 0;
+    for (UINT id :
+         {IDS_MAP_READ_FAILED, IDS_SWITCH_DONE_ASK_TABLE, IDS_BACKUP_FAILED, IDS_SWITCH_FAILED, IDS_RESTORE_FAILED}) {
+        const std::string known = LoadText(id);
+        if (known.size() > bestLength && text.compare(0, known.size(), known) == 0 &&
+            (text.size() == known.size() || text[known.size()] == '\n')) {
+            best = id;
+            bestLength = known.size();
+        }
     }
-    return RecordBox("'" + text + "'", 0, style);
+    if (best == 0) return RecordBox("'" + text + "'", 0, style);
+    return RecordBox(std::to_string(best), best, style,
+                     text.size() == bestLength ? std::string() : " + " + text.substr(bestLength + 1));
 }
 
 int CRecordingView::RecordBox(const std::string& what, UINT id, UINT style, const std::string& rest) {
