@@ -103,8 +103,16 @@ bool Overwrite(HANDLE source, HANDLE target, const std::string& from, const std:
 
 // CopyFileA refuses to replace a read-only, hidden or system target, and gives the target the
 // source's attributes when it copies. So the attributes are reset only where they stopped it.
-// CopyFileA does not say which side refused: a source that cannot be found is named, or else the
-// target.
+// CopyFileA does not say which side refused it: a source that cannot be opened as the copy opens
+// it is named with its own error, or else the target. Asked only after a failure.
+bool NoteCreateFailure(CCopyFailure* failure, DWORD error, const std::string& from, const std::string& to) {
+    if (!failure) return false;
+    const CUniqueFile source(
+        CreateFileA(from.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!source) return Note(failure, GetLastError(), from);
+    return Note(failure, error, to);
+}
+
 bool CreateCopy(const std::string& from, const std::string& to, CCopyFailure* failure) {
     if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
     DWORD error = GetLastError();
@@ -114,7 +122,7 @@ bool CreateCopy(const std::string& from, const std::string& to, CCopyFailure* fa
         if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
         error = GetLastError();
     }
-    return Note(failure, error, PathExists(from) ? to : from);
+    return NoteCreateFailure(failure, error, from, to);
 }
 
 // The open's own error tells a missing file; any other refusal is looked at once more, so that a

@@ -21,6 +21,9 @@
 namespace tessival::test {
 namespace {
 
+// The demo's map has one row whose bitmaps are missing in both sizes: the question says so.
+const std::string kDemoQuestion = test::Text119(2);
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,7 +82,7 @@ protected:
         run.Click(IDC_SWITCH_BUTTON);
         auto box = run.WaitForOwned(kAppTitle);
         ASSERT_TRUE(box);
-        ASSERT_EQ(box->text, kText119);
+        ASSERT_EQ(box->text, kDemoQuestion);
         ASSERT_TRUE(run.Answer(*box, IDNO));
         ASSERT_TRUE(run.WaitUntilIdle()) << "waited 30 s for the buttons after the question";
         ASSERT_TRUE(run.IsEnabled(IDC_RESTORE_BUTTON));
@@ -118,7 +121,7 @@ TEST_F(ProgramTest, FirstSwitchAnsweredNoBacksUpSwitchesAndLogsTheMissingRow) {
 
     auto box = run->WaitForOwned(kAppTitle);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, kText119);
+    EXPECT_EQ(box->text, kDemoQuestion);
     EXPECT_TRUE(box->hasYes && box->hasNo);
     // The question holds the worker: the status already reports the switch, the buttons wait.
     EXPECT_EQ(run->StatusText(), kText109);
@@ -157,7 +160,7 @@ TEST_F(ProgramTest, YesOpensTheComparisonTableThroughTheShell) {
     run->Click(IDC_SWITCH_BUTTON);
     auto box = run->WaitForOwned(kAppTitle);
     ASSERT_TRUE(box);
-    ASSERT_EQ(box->text, kText119);
+    ASSERT_EQ(box->text, kDemoQuestion);
     ASSERT_TRUE(run->Answer(*box, IDYES));
 
     EXPECT_EQ(shell.WaitForReceived(1), std::vector<std::string>{m_install.programFolder + "\\IconTable.html"});
@@ -333,7 +336,7 @@ TEST_F(ProgramTest, EveryWayOfClosingIsRefusedWhileTheQuestionHoldsTheRunAndWork
         run->Click(IDC_SWITCH_BUTTON);
         auto box = run->WaitForOwned(kAppTitle);
         ASSERT_TRUE(box);
-        ASSERT_EQ(box->text, kText119);
+        ASSERT_EQ(box->text, kDemoQuestion);
 
         for (const CCloseWay& attempt : kCloseWays)
             PostMessageA(run->Dialog(), attempt.message, attempt.wParam, attempt.lParam);
@@ -357,7 +360,7 @@ TEST_F(ProgramTest, FiftyCyclesWithEveryClickSentTheMomentItsButtonIsEnabled) {
     auto run = Start();
     ASSERT_NE(run->Dialog(), nullptr);
     std::vector<double> backAfterMs, boxGoneMs;
-    const auto step = [&](int button, const char* text, int answer) {
+    const auto step = [&](int button, const std::string& text, int answer) {
         ASSERT_TRUE(WaitUntil([&] { return run->IsEnabled(button) || !run->IsRunning(); }, 30000, 1))
             << "waited 30 s for button " << button;
         run->Click(button);
@@ -381,7 +384,7 @@ TEST_F(ProgramTest, FiftyCyclesWithEveryClickSentTheMomentItsButtonIsEnabled) {
     };
     for (int cycle = 0; cycle < 50; ++cycle) {
         SCOPED_TRACE(cycle);
-        ASSERT_NO_FATAL_FAILURE(step(IDC_SWITCH_BUTTON, kText119, IDNO));
+        ASSERT_NO_FATAL_FAILURE(step(IDC_SWITCH_BUTTON, kDemoQuestion, IDNO));
         ASSERT_NO_FATAL_FAILURE(step(IDC_RESTORE_BUTTON, kText114, IDOK));
     }
     std::sort(backAfterMs.begin(), backAfterMs.end());
@@ -400,7 +403,7 @@ TEST_F(ProgramTest, EnterOnTheFocusedSwitchButtonClicksIt) {
     PostMessageA(run->Control(IDC_SWITCH_BUTTON), WM_KEYDOWN, VK_RETURN, 0x001C0001);
     auto box = run->WaitForOwned(kAppTitle);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, kText119);
+    EXPECT_EQ(box->text, kDemoQuestion);
     ASSERT_TRUE(run->Answer(*box, IDNO));
 }
 

@@ -218,6 +218,8 @@ std::size_t ModelParse(std::string_view bytes, std::vector<CModelRecord>& out) {
         }
         fields.push_back(Trim(field));
         if (fields.size() < 4) return n + 1;
+        // A row of nothing but commas and white space is an empty row.
+        if (lines[n].find_first_not_of(std::string(kWhite) + ",") == std::string::npos) return n + 1;
         CModelRecord r;
         r.f[0] = fields[0];
         r.f[1] = fields[1];

@@ -115,11 +115,11 @@ CArrange Registry(std::function<void(CInstallRegistry&, const CToolSetup&)> set)
 
 // With no usable installation the installed set names \ICON16 and \ICON24 at the root of the
 // current drive: nothing is there, so every row is reported missing and nothing is touched.
-CCheck NothingFoundNothingTouched(int rows) {
-    return [rows](const CToolSetup& s) {
-        NothingSwitched(s);
-        EXPECT_EQ(CountOf(LogText(s), "ファイルが存在しません\r\n"), static_cast<std::size_t>(2 * rows)) << LogText(s);
-    };
+// No installation was found: the switch stops before it tries a row, so nothing is touched,
+// no backup is taken and no log is written.
+void NoInstallationNothingTouched(const CToolSetup& s) {
+    NothingSwitched(s);
+    EXPECT_FALSE(ReadBytes(s.Log()).has_value()) << *ReadBytes(s.Log());
 }
 
 const std::string kHeld = "02003.bmp";
@@ -279,7 +279,7 @@ std::vector<CCase> Cases() {
                          r.SetCurVer(std::string(256, '5'));
                          r.SetDrawing(s.m_strVersion, s.m_strDrawingFolder);
                      }),
-                     {{kSwitch, kText119, kText109, true, NothingFoundNothingTouched(12)}}});
+                     {{kSwitch, kText142, "", false, NoInstallationNothingTouched}}});
     cases.push_back({"Drawing value of 300 bytes whose first NUL ends the real folder",
                      small,
                      Registry([](CInstallRegistry& r, const CToolSetup& s) {
@@ -289,7 +289,7 @@ std::vector<CCase> Cases() {
                          value.resize(300, 'x');
                          r.SetRaw(s.m_strVersion + "\\Drawing", nullptr, REG_SZ, value);
                      }),
-                     {{kSwitch, kText119, kText109, true, NothingFoundNothingTouched(12)}}});
+                     {{kSwitch, kText142, "", false, NoInstallationNothingTouched}}});
     cases.push_back({"CurVer as REG_DWORD whose bytes spell 5.0",
                      small,
                      Registry([](CInstallRegistry& r, const CToolSetup& s) {
@@ -303,7 +303,7 @@ std::vector<CCase> Cases() {
                          r.SetCurVer(s.m_strVersion);
                          r.SetRaw(s.m_strVersion + "\\Drawing", nullptr, REG_DWORD, std::string("\x01\0\0\0", 4));
                      }),
-                     {{kSwitch, kText119, kText109, true, NothingFoundNothingTouched(12)}}});
+                     {{kSwitch, kText142, "", false, NoInstallationNothingTouched}}});
     cases.push_back({"Drawing as REG_BINARY without a NUL",
                      small,
                      Registry([](CInstallRegistry& r, const CToolSetup& s) {
@@ -319,7 +319,7 @@ std::vector<CCase> Cases() {
                          r.SetRaw(s.m_strVersion + "\\Drawing", nullptr, REG_EXPAND_SZ,
                                   std::string("%TSV_DRAWING%") + '\0');
                      }),
-                     {{kSwitch, kText119, kText109, true, NothingFoundNothingTouched(12)}}});
+                     {{kSwitch, kText142, "", false, NoInstallationNothingTouched}}});
 
     // ---- paths ----
     cases.push_back(

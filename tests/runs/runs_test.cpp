@@ -133,7 +133,8 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
     {
         CSession s(fx);
         EXPECT_EQ(s.Switch(), 0u);
-        EXPECT_EQ(s.view.Story(), (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00"}));
+        EXPECT_EQ(s.view.Story(),
+                  (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00 + " + test::MissingLine(1)}));
         const auto events = s.view.Events();
         EXPECT_EQ(events.front(), "run started");
         EXPECT_EQ(events.back(), "run ended, backup 1");
@@ -154,7 +155,8 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
 
         // The second switch finds the backup and leaves it alone.
         EXPECT_EQ(s.Switch(), 0u);
-        EXPECT_EQ(s.view.Story(), (Story{"status 111", "status 109", "box 119 36 buttons 00"}));
+        EXPECT_EQ(s.view.Story(),
+                  (Story{"status 111", "status 109", "box 119 36 buttons 00 + " + test::MissingLine(1)}));
         EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), before16);
         EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(24)), before24);
     }
@@ -198,7 +200,7 @@ TEST(Runs, FailedRuns) {
          16,
          "23456",
          false,
-         {"status 110", "status empty", "box 107 16 buttons 00"},
+         {"status 110", "status empty", "box 107 16 buttons 00 + " + test::HeldLine("ICON16\\23456.bmp", 107)},
          false,
          false,
          [](const CRunFixture& fx) {
@@ -211,7 +213,7 @@ TEST(Runs, FailedRuns) {
          16,
          "01234",
          false,
-         {"status 111", "status empty", "box 108 16 buttons 00"},
+         {"status 111", "status empty", "box 108 16 buttons 00 + " + test::HeldLine("ICON16\\01234.bmp", 108)},
          true,
          false,
          [](const CRunFixture& fx) { return fx.OldLook(16) + "\\101.bmp -> " + fx.Installed(16) + "\\01234.bmp"; },
@@ -222,7 +224,7 @@ TEST(Runs, FailedRuns) {
          24,
          "23456",
          true,
-         {"status 113", "status empty", "box 112 16 buttons 00"},
+         {"status 113", "status empty", "box 112 16 buttons 00 + " + test::HeldLine("ICON24\\23456.bmp", 112)},
          true,
          true,
          [](const CRunFixture& fx) { return fx.Backup(24) + "\\23456.bmp -> " + fx.Installed(24) + "\\23456.bmp"; },
@@ -254,7 +256,10 @@ TEST(Runs, FailedRuns) {
         EXPECT_EQ(s.view.ButtonEnabled(IDC_RESTORE_BUTTON), c.backupAfter);
         EXPECT_EQ(BackupExists(s.work.m_backupSet), c.backupAfter);
         EXPECT_FALSE(PathExists(fx.Backup(16) + ".partial"));
-        EXPECT_EQ(s.Log(), c.logLine(fx) + "\r\n") << "a failed run logs the copies that failed";
+        // The copies that failed, then the box's second line: which file, why, and what to do.
+        const std::string& box = c.story.back();
+        EXPECT_EQ(s.Log(), c.logLine(fx) + "\r\n" + box.substr(box.find(" + ") + 3) + "\r\n")
+            << "a failed run logs the copies that failed";
         EXPECT_EQ(test::ReadBytes(fx.m_program / "IconTable.html").has_value(), c.tableAfter);
         for (const auto& b : c.installed) {
             EXPECT_EQ(Bmp(fx.Installed(b.size), b.newId),
@@ -296,6 +301,8 @@ TEST(Runs, OnlyYesOpensTheTable) {
     EXPECT_EQ(shell.Received().size(), 1u) << "No opened the table too";
 }
 
+// The installed folders are gone: no installation is found, and the switch stops before it takes
+// a backup of nothing or tries a row.
 TEST(Runs, MissingInstalledFoldersWithNoBackup) {
     CRunFixture fx;
     fx.AddRow("101", "円", "1234", "円弧");
@@ -303,16 +310,15 @@ TEST(Runs, MissingInstalledFoldersWithNoBackup) {
     fx.WriteMap();
     test::RemoveTree(fx.Drawing());
     CSession s(fx);
-    EXPECT_EQ(s.Switch(), 0u);
-    EXPECT_EQ(s.view.Story(), (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00"}));
-    EXPECT_TRUE(BackupExists(s.work.m_backupSet));
-    EXPECT_TRUE(test::ListFiles(fx.Backup(16)).empty());
-    EXPECT_TRUE(test::ListFiles(fx.Backup(24)).empty());
+    EXPECT_EQ(s.Switch(), 1u);
+    EXPECT_EQ(s.view.Story(), (Story{"status empty", "box 142 16 buttons 00"}));
+    EXPECT_FALSE(PathExists(fx.Backup(16)));
+    EXPECT_FALSE(PathExists(fx.Backup(24)));
     ASSERT_EQ(s.work.m_records.size(), 2u);
-    for (const auto& r : s.work.m_records) EXPECT_TRUE(r->m_bMissing);
-    const std::string table = test::ReadBytes(fx.m_program / "IconTable.html").value_or("");
-    EXPECT_EQ(table.find("<IMG"), std::string::npos) << table;
-    EXPECT_TRUE(s.view.ButtonEnabled(IDC_RESTORE_BUTTON));
+    for (const auto& r : s.work.m_records) EXPECT_FALSE(r->m_bMissing);
+    EXPECT_FALSE(test::ReadBytes(fx.m_program / "IconTable.html").has_value());
+    EXPECT_FALSE(test::ReadBytes(fx.m_program / "Tessival.log").has_value());
+    EXPECT_FALSE(s.view.ButtonEnabled(IDC_RESTORE_BUTTON));
 }
 
 TEST(Runs, UnreadableMapStartsNoRun) {
@@ -362,12 +368,16 @@ TEST(Runs, ClicksDuringARunStartNothing) {
 
 TEST(Runs, LargeMapSetsTheFullProgressRange) {
     CRunFixture fx;
-    test::RemoveTree(fx.Drawing()); // every row is missing, so only the range is measured
+    // Every row is missing, so only the range is measured: empty installed folders.
+    test::RemoveTree(fx.Installed(16));
+    test::RemoveTree(fx.Installed(24));
+    test::MakeDirs(fx.Installed(16));
+    test::MakeDirs(fx.Installed(24));
     std::string text = "header\r\n";
     for (int i = 0; i < 40000; ++i) text += std::to_string(i) + ",n," + std::to_string(100000 + i) + ",m\r\n";
     test::WriteBytes(fx.m_program / "IconIDMap.csv", text);
     CSession s(fx);
-    EXPECT_EQ(s.Switch(), 0u);
+    EXPECT_EQ(s.Switch(), 1u) << "nothing was switched";
     EXPECT_EQ(Filter(s.view.Events(), {"range"}), (Story{"range 0", "range 80000"}));
 }
 

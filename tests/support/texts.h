@@ -1,6 +1,11 @@
 // The texts the program shows, as CP932 bytes, written out once for every test.
 #pragma once
 
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
 namespace tessival::test {
 
 inline constexpr char kAppTitle[] = "KELOⅡアイコン切り替え";
@@ -30,5 +35,48 @@ inline constexpr char kUsageText[] =
     "/?]\n\n/switch\tKELOアイコンに切り替えます。\n/restore\tKELOⅡアイコンに戻します。\n"
     "/?\tこの説明を表示します。\n\n/switch と /restore は画面を出さずに実行し、結果を終了コードと Tessival.log "
     "の最後の行でお知らせします。\nオプションを付けずに起動すると、いつもの画面が開きます。";
+
+// The stop boxes of a switch that copied no bitmap.
+inline constexpr char kText140[] =
+    "アイコンを切り替えませんでした。\nIconIDMap."
+    "csvに切り替える行がありません。1行目の見出しの下に「旧ID,旧名称,新ID,新名称」の行を追"
+    "加してください。";
+inline constexpr char kText141[] =
+    "アイコンを切り替えませんでした。\nKELOアイコンのビットマップが見つかりません。"
+    "Tessival.exeと同じフォルダーに、ICON16とICON24の入ったKELOフォルダーを置いてください。";
+inline constexpr char kText142[] = "アイコンを切り替えませんでした。\nKELOⅡのインストール先が見つかりません。"
+                                   "KELOⅡが正しくインストールされているか確かめてください。";
+inline constexpr char kText143[] = "アイコンを切り替えませんでした。\n対応表の新IDのビットマップがKELOⅡのICON16・"
+                                   "ICON24フォルダーにありません。新IDが正しいか、Tessival.logで確かめてください。";
+
+// The third line of question 119 when missing bitmaps were not found.
+inline std::string MissingLine(std::size_t missing) {
+    return "見つからないビットマップが" + std::to_string(missing) + "件ありました。Tessival.logに一覧があります。";
+}
+// Question 119, with that line when some were missing.
+inline std::string Text119(std::size_t missing) {
+    return missing == 0 ? std::string(kText119) : std::string(kText119) + "\n" + MissingLine(missing);
+}
+
+// The second line of a stopped run's box: the file, the cause of a file held by another program,
+// and what the state is after that run.
+inline std::string HeldLine(const std::string& shownPath, UINT stopId) {
+    std::string line = shownPath +
+                       " が他のプログラムで使用中です。KELOⅡを終了するか、ウイルス検査が終わるのを待ってから"
+                       "、もう一度お試しください。";
+    if (stopId == 107) line += "KELOⅡのアイコンは変更していません。";
+    if (stopId == 108) line += "「KELOⅡのアイコンに戻す」ボタンで元のアイコンに戻せます。";
+    if (stopId == 112)
+        line += "バックアップはそのまま残っています。KELOⅡを終了してから、もう一度ボタンを押してください。";
+    return line;
+}
+
+// A box's text without the third line of question 119, for the tests whose subject is the files
+// a run leaves and not how many rows their fixtures miss; the outcome tests check that line.
+inline std::string WithoutMissingLine(const std::string& text) {
+    const std::string question(kText119);
+    if (text.compare(0, question.size(), question) != 0 || text.size() == question.size()) return text;
+    return text.substr(0, question.size());
+}
 
 } // namespace tessival::test
