@@ -11,6 +11,7 @@
 #include "resource.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
+#include "win/file_find.h"
 
 namespace tessival::bench {
 
@@ -37,12 +38,8 @@ CSeries Ratios(const CSeries& a, const CSeries& b) {
 
 std::vector<std::string> FolderFiles(const std::string& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    CUniqueFind search(FindFirstFileA((folder + "\\*.*").c_str(), &entry));
-    if (!search) return names;
-    do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(entry.cFileName);
-    } while (FindNextFileA(search.get(), &entry));
+    CFileEnumerator files(folder);
+    for (std::string name; files.Next(name);) names.push_back(name);
     return names;
 }
 

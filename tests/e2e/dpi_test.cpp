@@ -16,7 +16,7 @@
 #include "e2e/dialog_template.h"
 #include "e2e/driver.h"
 #include "e2e/fixture.h"
-#include "font_probe.h"
+#include "e2e/probes/font_probe.h"
 #include "resource.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"

@@ -13,6 +13,7 @@
 #include "e2e/driver.h"
 #include "e2e/fixture.h"
 #include "resource.h"
+#include "support/hold_open.h"
 #include "support/registry_fixture.h"
 #include "support/shell_association.h"
 #include "support/test_folder.h"
@@ -194,9 +195,8 @@ TEST_F(ProgramTest, RestoreAfterASwitchPutsTheNewLookBackAndSaysSoTwice) {
 TEST_F(ProgramTest, AFailedBackupStopsTheSwitchAndLeavesNoBackupBehind) {
     // Held without sharing, the bitmap cannot be copied: the backup of the 24-pixel folder fails.
     const std::string held = m_install.InstalledFolder(24) + "\\01002.bmp";
-    auto hold = std::make_unique<CUniqueFile>(
-        CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(*hold);
+    CUniqueFile hold = HoldOpen(held);
+    ASSERT_TRUE(hold);
 
     auto run = Start();
     run->Click(IDC_SWITCH_BUTTON);
@@ -291,7 +291,7 @@ TEST_F(ProgramTest, ABadMapStopsTheSwitchWithTheLineAndTheReasonAndAnEmptyStatus
         SCOPED_TRACE(c.name);
         WriteBytes(map, c.map);
         CUniqueFile held;
-        if (c.hold) held.reset(CreateFileA(map.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (c.hold) held = HoldOpen(map);
         ASSERT_TRUE(run->ClickAfterRun(IDC_SWITCH_BUTTON));
         auto box = run->WaitForOwned(kAppTitle);
         ASSERT_TRUE(box);

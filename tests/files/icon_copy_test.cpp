@@ -12,8 +12,10 @@
 #include "win/path.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
+#include "support/hold_open.h"
 #include "support/layout.h"
 #include "support/test_folder.h"
+#include "win/file_find.h"
 #include "win/file_system.h"
 #include "files/mapped_copy.h"
 #include "files/folder_copy.h"
@@ -23,6 +25,7 @@ namespace {
 
 using test::CCountingProgress;
 using test::CTestFolder;
+using test::HoldOpen;
 using test::MakeBmp;
 using test::ReadBytes;
 using test::WriteBytes;
@@ -30,23 +33,11 @@ using test::WriteBytes;
 // "ファイルが存在しません" as CP932 bytes, spelt out so that a wrong source charset shows.
 const std::string kMissing = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
 
-// Holds a file open with no sharing, so that copying from or over it fails.
-CUniqueFile HoldOpen(const std::string& path) {
-    CUniqueFile file(
-        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    EXPECT_TRUE(file) << path;
-    return file;
-}
-
 // Names as the folder enumeration returns them, which is the order the copy meets them.
 std::vector<std::string> EnumerationOrder(const std::string& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    CUniqueFind search(FindFirstFileA((folder + "\\*.*").c_str(), &entry));
-    if (!search) return names;
-    do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(entry.cFileName);
-    } while (FindNextFileA(search.get(), &entry));
+    CFileEnumerator files(folder);
+    for (std::string name; files.Next(name);) names.push_back(name);
     return names;
 }
 

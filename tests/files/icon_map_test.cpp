@@ -13,6 +13,7 @@
 #include "files/work_context.h"
 #include "support/counting_progress.h"
 #include "support/map_rows.h"
+#include "support/hold_open.h"
 #include "support/test_folder.h"
 #include "win/file_system.h"
 #include "files/map_file.h"
@@ -217,7 +218,7 @@ TEST_F(MapFile, LoadResultNamesTheLineAndTheReason) {
     EXPECT_EQ(result.m_nLine, 0u);
 
     {
-        CUniqueFile held(CreateFileA(m_map.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        const CUniqueFile held = test::HoldOpen(m_map);
         ASSERT_TRUE(held);
         EXPECT_FALSE(LoadIconMap(m_work, &result));
         EXPECT_EQ(result.m_reason, MapFailure::kCannotOpen);
@@ -237,7 +238,7 @@ TEST_F(MapFile, UnreadableFileLeavesTheRecords) {
     test::WriteBytes(m_map, "h\n9,z,9,z\n");
     {
         // Another program holds the map open with no sharing.
-        CUniqueFile held(CreateFileA(m_map.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        const CUniqueFile held = test::HoldOpen(m_map);
         ASSERT_TRUE(held);
         EXPECT_FALSE(LoadIconMap(m_work));
         EXPECT_EQ(Rows(m_work.m_records), loaded);

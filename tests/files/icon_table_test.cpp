@@ -11,6 +11,7 @@
 #include "files/icon_table.h"
 #include "win/text_file.h"
 #include "support/shell_association.h"
+#include "support/hold_open.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
 
@@ -104,7 +105,7 @@ TEST_F(IconTable, UnopenableTableIsLeftAsItWas) {
     WriteBytes(m_table, older);
     Add("1", "a", "2", "b");
     {
-        CUniqueFile held(CreateFileA(m_table.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        const CUniqueFile held = test::HoldOpen(m_table);
         ASSERT_TRUE(held);
         EXPECT_FALSE(m_writer.WriteTable()) << "held open elsewhere";
     }

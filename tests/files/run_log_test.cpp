@@ -7,6 +7,7 @@
 #include "files/run_log.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
+#include "support/hold_open.h"
 #include "support/test_folder.h"
 
 namespace tessival {
@@ -44,7 +45,7 @@ TEST_F(RunLog, UnwritableLogIsKeptSilently) {
     WriteBytes(m_log, m_older);
     m_work.AddRunLine("new line");
     {
-        CUniqueFile held(CreateFileA(m_log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        const CUniqueFile held = test::HoldOpen(m_log);
         ASSERT_TRUE(held);
         WriteRunLog(m_work);
     }

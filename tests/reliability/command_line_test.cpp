@@ -18,6 +18,8 @@
 #include "win/handles.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"
+#include "support/folder_walk.h"
+#include "support/hold_open.h"
 #include "support/shell_association.h"
 
 namespace tessival::test {
@@ -27,11 +29,7 @@ constexpr DWORD kRunLimitMs = 120000;
 
 struct CHolds {
     std::vector<CUniqueFile> files;
-    void Hold(const std::string& path) {
-        files.emplace_back(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(files.back()) << "cannot hold " << path;
-    }
+    void Hold(const std::string& path) { files.push_back(HoldOpen(path, HoldAccess::kReadWrite)); }
 };
 
 using CArrange = std::function<void(CToolSetup&)>;
@@ -53,20 +51,16 @@ struct CCase {
 
 // Every plain file below folder, by path relative to it.
 void ReadTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    CFolderWalk walk(folder);
+    for (CFolderEntry entry; walk.Next(entry);) {
+        const std::string& name = entry.name;
+        if (entry.folder) {
             out[prefix + name + "\\"] = "";
             ReadTree(folder + "\\" + name, prefix + name + "\\", out);
         } else {
             out[prefix + name] = ReadBytes(folder + "\\" + name).value_or("(unreadable)");
         }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    }
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {

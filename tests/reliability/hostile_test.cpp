@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -17,6 +16,8 @@
 #include "win/handles.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"
+#include "support/folder_walk.h"
+#include "support/hold_open.h"
 
 namespace tessival::test {
 namespace {
@@ -27,11 +28,7 @@ constexpr int kRestore = IDC_RESTORE_BUTTON;
 // Files held open by "another program" while a step runs.
 struct CHolds {
     std::vector<CUniqueFile> files;
-    void Hold(const std::string& path, DWORD creation = OPEN_EXISTING) {
-        files.emplace_back(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, creation,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(files.back()) << "cannot hold " << path;
-    }
+    void Hold(const std::string& path) { files.push_back(HoldOpen(path, HoldAccess::kReadWrite)); }
 };
 
 using CArrange = std::function<void(CToolSetup&, CHolds&)>;
@@ -161,15 +158,9 @@ std::vector<CCase> Cases() {
                        [](const CToolSetup& s) {
                            NothingSwitched(s);
                            EXPECT_FALSE(s.BackupExists());
-                           WIN32_FIND_DATAA data;
-                           CUniqueFind find(FindFirstFileA((s.m_strProgramFolder + ".outside\\*").c_str(), &data));
                            std::vector<std::string> written;
-                           if (find) {
-                               do {
-                                   if (std::strcmp(data.cFileName, ".") && std::strcmp(data.cFileName, ".."))
-                                       written.push_back(data.cFileName);
-                               } while (FindNextFileA(find.get(), &data));
-                           }
+                           CFolderWalk walk(s.m_strProgramFolder + ".outside");
+                           for (CFolderEntry entry; walk.Next(entry);) written.push_back(entry.name);
                            EXPECT_EQ(written, std::vector<std::string>{}) << "written through the link";
                            EXPECT_FALSE(ReadBytes(s.Log())) << "nothing is written";
                        }}},

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "resource.h"
+#include "support/folder_walk.h"
 #include "support/wine_paths.h"
 
 namespace tessival::test {
@@ -276,19 +277,15 @@ std::uint64_t HashBytes(std::uint64_t h, const unsigned char* p, std::size_t n) 
 }
 
 void HashInto(const std::string& dir, std::map<std::string, CFileEntry>& out, std::vector<unsigned char>& buffer) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) HashInto(path + "\\", out, buffer);
+    CFolderWalk walk(dir);
+    for (CFolderEntry found; walk.Next(found);) {
+        const std::string path = dir + found.name;
+        if (found.folder) {
+            if (!found.reparsePoint) HashInto(path + "\\", out, buffer);
             continue;
         }
         CFileEntry entry;
-        entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        entry.size = found.size;
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -300,8 +297,7 @@ void HashInto(const std::string& dir, std::map<std::string, CFileEntry>& out, st
             entry.hash = h;
         }
         out[path] = entry;
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    }
 }
 
 } // namespace

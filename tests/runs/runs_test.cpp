@@ -18,6 +18,7 @@
 #include "runs/messages.h"
 #include "runs/runs.h"
 #include "support/clock.h"
+#include "support/hold_open.h"
 #include "support/shell_association.h"
 #include "support/texts.h"
 #include "win/file_system.h"
@@ -29,23 +30,6 @@ using test::CRecordingView;
 using test::CRowFiles;
 using test::CRunFixture;
 using Story = std::vector<std::string>;
-
-// A file held open with no sharing, as another program would: copies over it fail.
-class CHeldFile {
-public:
-    explicit CHeldFile(const std::string& path)
-        : m_hFile(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
-        EXPECT_NE(m_hFile, INVALID_HANDLE_VALUE) << path;
-    }
-    ~CHeldFile() { Release(); }
-    void Release() {
-        if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
-        m_hFile = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE m_hFile;
-};
 
 // The dialog's side of a run: the work context, the view and the runner, as after start-up.
 struct CSession {
@@ -247,7 +231,7 @@ TEST(Runs, FailedRuns) {
         CSession s(fx);
         DWORD code = 0;
         {
-            CHeldFile held(fx.Installed(c.heldSize) + "\\" + c.heldId + ".bmp");
+            const CUniqueFile held = test::HoldOpen(fx.Installed(c.heldSize) + "\\" + c.heldId + ".bmp");
             code = c.restore ? s.Restore() : s.Switch();
         }
         EXPECT_EQ(code, 1u);
@@ -277,7 +261,7 @@ TEST(Runs, ABackupThatFailedIsTakenWholeByTheNextSwitch) {
     const auto original16 = CRunFixture::Snapshot(fx.Installed(16));
     CSession s(fx);
     {
-        CHeldFile held(fx.Installed(24) + "\\01234.bmp");
+        const CUniqueFile held = test::HoldOpen(fx.Installed(24) + "\\01234.bmp");
         ASSERT_EQ(s.Switch(), 1u);
     }
     EXPECT_EQ(s.Switch(), 0u);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "support/folder_walk.h"
 #include "win/ansi_text.h"
 #include "win/code_page.h"
 
@@ -66,32 +67,22 @@ std::optional<std::string> ReadBytes(const std::string& path) {
 
 std::vector<std::string> ListFiles(const std::string& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(data.cFileName);
-    } while (FindNextFileA(h, &data));
-    FindClose(h);
+    CFolderWalk walk(folder);
+    for (CFolderEntry entry; walk.Next(entry);)
+        if (!entry.folder) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }
 
 void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "\\" + name;
-            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(h, &data));
-        FindClose(h);
+    CFolderWalk walk(path);
+    for (CFolderEntry entry; walk.Next(entry);) {
+        const std::string child = path + "\\" + entry.name;
+        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (entry.folder)
+            RemoveTree(child);
+        else
+            DeleteFileA(child.c_str());
     }
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveDirectoryA(path.c_str());
