@@ -43,7 +43,10 @@ progress_run() {
             [ "$rc" -gt 128 ] || break
         fi
         last=${last#"${last%%[![:space:]]*}"}
-        printf '%s: %d s%s\n' "$phase" $((SECONDS - start)) "${last:+, ${last:0:110}}"
+        # The log is followed for up to a second after the command ends: no line for a step that is over.
+        if kill -0 "$pid" 2>/dev/null; then
+            printf '%s: %d s%s\n' "$phase" $((SECONDS - start)) "${last:+, ${last:0:110}}"
+        fi
         next=$((SECONDS + progress_seconds))
     done < <(tail -n +1 -s 1 -f --pid="$pid" "$log" 2>/dev/null)
     wait "$pid" || status=$?
