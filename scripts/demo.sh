@@ -6,9 +6,13 @@
 #     --reset     rebuilds the demo installation from scratch (bitmaps, map, backup, registry)
 #     --headless  screenshots even when a display is available
 #     --dpi N     the system DPI of the prefix: 96 (100 %, the default), 144 (150 %), 192 (200 %)
+# Every phase (setup, build, prefix, demo) prints a line when it starts and at least every 15 s
+# while it runs.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck disable=SC1091
+source "$here/progress.sh"
 src=$(cd "$here/.." && pwd)
 reset="" headless="" dpi=96
 while [ $# -gt 0 ]; do
@@ -25,10 +29,12 @@ bash "$here/setup.sh"
 
 build="$src/build/demo"
 mkdir -p "$build"
-echo "demo: building in build/demo"
-cmake --preset win32 -B "$build" >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target Tessival tessival_demo >"$build/build.log" 2>&1 ||
-    { cat "$build/build.log"; exit 1; }
+echo "build: configuring and building the tool and the demo's helper in build/demo"
+started=$SECONDS
+progress_run build "$build/configure.log" -- cmake --preset win32 -B "$build" || { cat "$build/configure.log"; exit 1; }
+progress_run build "$build/build.log" --progress '^\[ *[0-9]+%\]' -- \
+    cmake --build "$build" -j "$(nproc)" --target Tessival tessival_demo || { cat "$build/build.log"; exit 1; }
+echo "build: done in $((SECONDS - started)) s"
 
 export WINEPREFIX="$build/wineprefix"
 if [ -z "$headless" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
@@ -37,10 +43,13 @@ else
     headless=1
     unset TESSIVAL_USE_DISPLAY
 fi
-bash "$here/wine-env.sh" start
+echo "prefix: starting ${headless:+Xvfb, }the Wine prefix build/demo/wineprefix (booted on first use) and its wineserver"
+started=$SECONDS
 trap 'bash "$here/wine-env.sh" stop' EXIT
+progress_run prefix "$build/wine-env.log" -- bash "$here/wine-env.sh" start || { cat "$build/wine-env.log"; exit 1; }
 # shellcheck disable=SC1091
 source "$build/.wine-env"
+echo "prefix: ready in $((SECONDS - started)) s"
 
 run() { bash "$here/wine-run.sh" "$@"; }
 
@@ -52,6 +61,7 @@ if [ -n "$reset" ]; then
     echo "demo: resetting the demo installation"
     rm -rf "$drive_c/Tessival" "$drive_c/Program Files/Morvane"
 fi
+echo "demo: writing the demo installation and the prefix's settings"
 mkdir -p "$drive_c/Tessival"
 cp "$build/Tessival.exe" "$drive_c/Tessival/Tessival.exe"
 run "$build/tests/e2e/tessival_demo.exe" install "$program" "$drawing"
@@ -77,6 +87,7 @@ shots="$build/screenshots"
 [ "$dpi" = 96 ] || shots="$build/screenshots-${dpi}dpi"
 mkdir -p "$shots"
 shoot() { import -window root -crop "$2" +repage "$shots/$1.png"; }
+echo "demo: starting the tool under Xvfb and taking the screenshots"
 run "$program\\Tessival.exe" &
 tool=$!
 rect=$(run "$build/tests/e2e/tessival_demo.exe" question | tr -d '\r')

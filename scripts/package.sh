@@ -36,7 +36,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$build/Tessival.exe" "$stage/Tessival.exe"
 i686-w64-mingw32-strip "$stage/Tessival.exe"
-python3 "$here/make-guide.py" "$src/README.ja.md" "$stage/README.txt"
+python3 "$here/make-guide.py" "$src/docs/guide.ja.md" "$stage/README.txt"
 # The map's template: the header line the tool skips, in Shift-JIS, as the tool reads it.
 printf '旧ID,旧名称,新ID,新名称\r\n' | iconv -f UTF-8 -t CP932 >"$stage/IconIDMap.csv"
 (cd "$stage" && sha256sum Tessival.exe README.txt IconIDMap.csv >SHA256SUMS)

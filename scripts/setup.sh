@@ -2,6 +2,9 @@
 # Installs what building and testing need on Debian; installs only what is missing and is safe to run again.
 set -euo pipefail
 
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck disable=SC1091
+source "$here/progress.sh"
 TEST_USER=${TESSIVAL_TEST_USER:-tessival-test}
 
 as_root() {
@@ -28,8 +31,18 @@ if [ ${#missing[@]} -gt 0 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         as_root dpkg --add-architecture i386
     fi
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    # A password prompt comes now, before apt's output goes to a log.
+    [ "$(id -u)" -eq 0 ] || sudo -v
+    log=$(mktemp)
+    trap 'rm -f "$log"' EXIT
+    echo "setup: apt-get update"
+    progress_run setup "$log" -- as_root apt-get update || { cat "$log"; exit 1; }
+    echo "setup: apt-get install"
+    progress_run setup "$log" -- as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" ||
+        { cat "$log"; exit 1; }
+    echo "setup: installed ${#missing[@]} packages"
+else
+    echo "setup: all ${#packages[@]} packages are installed"
 fi
 
 # Wine maps Japanese file names only through a generated ja_JP.UTF-8 locale.

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds for 32-bit Windows and runs every test
 # under Wine and Xvfb, never as root. Ends with ctest's summary; non-zero on any failure.
+# Every phase (setup, format, build, prefix, fuzz, tests) prints a line when it starts and at
+# least every 15 s while it runs.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 src=$(cd "$here/.." && pwd)
 TEST_USER=${TESSIVAL_TEST_USER:-tessival-test}
 export TESSIVAL_TEST_USER=$TEST_USER
+# shellcheck disable=SC1091
+source "$here/progress.sh"
 
 if [ "${1:-}" != "--inner" ]; then
     bash "$here/setup.sh"
     if [ "$(id -u)" -eq 0 ]; then
         # The checkout may sit where the test user cannot enter: give that user its own copy.
+        echo "setup: copying the tree for the test user $TEST_USER"
         work=$(mktemp -d /tmp/tessival-test.XXXXXX)
         trap 'rm -rf "$work"' EXIT
         mkdir -p "$work/src" "$work/home"
@@ -33,19 +38,29 @@ sources=$(find src tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c' | sor
 clang-format --dry-run --Werror $sources || { echo "format: run clang-format -i on the files above"; exit 1; }
 echo "format: $(echo "$sources" | wc -l) sources checked"
 mkdir -p "$build"
-cmake --preset win32 -B "$build" >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
+echo "build: configuring and building in ${build#"$src"/}"
+started=$SECONDS
+progress_run build "$build/configure.log" -- cmake --preset win32 -B "$build" || { cat "$build/configure.log"; exit 1; }
+progress_run build "$build/build.log" --progress '^\[ *[0-9]+%\]' -- cmake --build "$build" -j "$(nproc)" ||
+    { cat "$build/build.log"; exit 1; }
+echo "build: done in $((SECONDS - started)) s"
 
 export WINEPREFIX="$build/wineprefix"
-bash "$here/wine-env.sh" start
+echo "prefix: starting Xvfb, the Wine prefix (booted on first use) and its wineserver"
+started=$SECONDS
 trap 'bash "$here/wine-env.sh" stop' EXIT
+progress_run prefix "$build/wine-env.log" -- bash "$here/wine-env.sh" start || { cat "$build/wine-env.log"; exit 1; }
 source "$build/.wine-env"
+echo "prefix: ready in $((SECONDS - started)) s"
 
 # The map parser's fuzz smoke test, natively, in every full run (a run narrowed by ctest arguments
 # skips it). It prints one "fuzz:" line and stops the run on a finding.
 if [ $# -eq 0 ]; then
-    TESSIVAL_FUZZ_DIR="$build/fuzz" bash "$here/fuzz.sh" 60
+    echo "fuzz: building the map fuzzer natively and running it for 60 s"
+    progress_run fuzz "$build/fuzz-smoke.log" --show -- env TESSIVAL_FUZZ_DIR="$build/fuzz" bash "$here/fuzz.sh" 60
 fi
 
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@"
+echo "tests: ctest -j $(nproc)${*:+ $*}"
+progress_run tests "$build/ctest.log" --show --progress '^ *[0-9]+/[0-9]+ Test' -- \
+    ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@"

@@ -6,6 +6,7 @@ set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX must name the private prefix}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 envfile="$(dirname "$WINEPREFIX")/.wine-env"
+# wine-run.sh adds winemenubuilder.exe=d to these overrides.
 export LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 
 case "${1:-}" in

@@ -26,9 +26,10 @@ unzip -q "$zip" -d "$folder"
 [ "$(cut -d' ' -f3 "$folder/SHA256SUMS" | sort | tr '\n' ' ')" = "IconIDMap.csv README.txt Tessival.exe " ] ||
     fail "SHA256SUMS does not name the other three files"
 
-python3 - "$folder" <<'PY' || fail "README.txt or IconIDMap.csv is not as users need it"
+python3 - "$folder" "$src" <<'PY' || fail "README.txt or IconIDMap.csv is not as users need it"
+import re
 import sys
-folder = sys.argv[1]
+folder, src = sys.argv[1], sys.argv[2]
 ok = True
 def check(cond, what):
     global ok
@@ -41,15 +42,50 @@ guide = open(folder + "/README.txt", "rb").read()
 check(guide.startswith(b"\xef\xbb\xbf"), "README.txt has no UTF-8 byte order mark")
 check(guide.count(b"\n") > 20 and guide.count(b"\n") == guide.count(b"\r\n"), "README.txt has a line end other than CR LF")
 try:
-    text = guide[3:].decode("utf-8")
+    text = guide[3:].decode("utf-8").replace("\r\n", "\n")
 except UnicodeDecodeError as e:
     check(False, "README.txt is not UTF-8: %s" % e)
     text = ""
-for needle in ["KELOⅡのアイコンをKELOライクにする", "KELOⅡのアイコンに戻す", "CSVファイルの読み込みに失敗しました。",
-               "KELO2アイコンのバックアップに失敗しました。", "IconIDMap.csv"]:
+lines = text.split("\n")
+
+# Plain text for Notepad: no Markdown, no table, nothing for developers.
+for mark in ["|", "**", "`", "](", "---", "32ビット", "Wow6432Node", "HKEY_", "scripts/", "bash ", "cmake", "README.md"]:
+    check(mark not in text, "README.txt holds %r, which is Markdown or not for users" % mark)
+for number, line in enumerate(lines, 1):
+    check(not line.startswith("#"), "README.txt line %d is a Markdown heading: %s" % (number, line))
+
+# No message is named by its number: no string table ID stands alone in the text (16 in ICON16,
+# 1001 in 01001.bmp and 5.0 are parts of longer words; an exit code, which may equal an ID, is
+# written after 終了コード).
+ids = set(re.findall(r"^#define IDS_\w+ (\d+)\s*$", open(src + "/res/resource.h", encoding="utf-8").read(), re.M))
+check(len(ids) > 10, "res/resource.h gave only %d string IDs" % len(ids))
+for number, line in enumerate(lines, 1):
+    for found in re.findall(r"(?<![0-9A-Za-z.\\])[0-9]+(?![0-9A-Za-z])", re.sub(r"終了コード\s*[0-9]+", "", line)):
+        check(found not in ids, "README.txt line %d names message %s by its number: %s" % (number, found, line))
+
+# The seven numbered steps, in order.
+steps = [int(m.group(1)) for m in (re.match(r"^([0-9]+)\. \S", line) for line in lines) if m]
+check(steps == list(range(1, 8)), "README.txt has the numbered steps %s, not 1 to 7" % steps)
+
+# Every box a run ends with is quoted as the program shows it: the first line of its text and, for
+# the map's reasons, their first sentence with ○ for the line number.
+texts = {}
+for m in re.finditer(r'^\s*(IDS_\w+)\s+"((?:[^"\\]|\\.)*)"', open(src + "/res/strings.rc", encoding="utf-8").read(), re.M):
+    texts[m.group(1)] = m.group(2).replace("\\n", "\n").replace("\\\\", "\\")
+boxes = ["IDS_SWITCH_DONE_ASK_TABLE", "IDS_RESTORE_DONE", "IDS_BACKUP_FAILED", "IDS_SWITCH_FAILED",
+         "IDS_RESTORE_FAILED", "IDS_MAP_READ_FAILED", "IDS_ORIGINALS_NOT_FOUND"]
+reasons = ["IDS_MAP_CANNOT_OPEN", "IDS_MAP_EMPTY_LINE", "IDS_MAP_FEW_FIELDS", "IDS_MAP_PATH_IN_ID",
+           "IDS_MAP_DEVICE_ID", "IDS_MAP_NOT_SHIFT_JIS"]
+for name in boxes + reasons:
+    check(name in texts, "res/strings.rc has no " + name)
+    if name not in texts:
+        continue
+    quoted = texts[name].split("\n")[0] if name in boxes else texts[name].split("。")[0] + "。"
+    quoted = "「" + quoted.replace("%1", "○")
+    check(quoted in text, "README.txt does not quote %s as %s」" % (name, quoted))
+for needle in ["KELOⅡのアイコンをKELOライクにする", "KELOⅡのアイコンに戻す", "IconIDMap.csv", "旧ID,旧名称,新ID,新名称",
+               "ICON16", "ICON24", "Drawing", "Tessival.log", "変更履歴"]:
     check(needle in text, "README.txt does not mention " + needle)
-for mark in ["**", "`", "](", "\n#"]:
-    check(mark not in text, "README.txt still holds the Markdown mark " + mark)
 sys.exit(0 if ok else 1)
 PY
 
