@@ -34,10 +34,14 @@ for copy in "$one" "$two"; do
     unzip -q "$copy/dist/Tessival-$version.zip" -d "$copy/unpacked"
 done
 if ! cmp -s "$zip_one" "$zip_two"; then
+    # Which entries differ, and where; with equal entries, where the zips' own fields differ.
+    entries_differ=""
     for entry in $(unzip -Z1 "$zip_one"); do
         cmp "$one/unpacked/$entry" "$two/unpacked/$entry" >&2 && continue
+        entries_differ=1
         cmp -l "$one/unpacked/$entry" "$two/unpacked/$entry" 2>/dev/null | head -5 >&2 || true
     done
+    [ -n "$entries_differ" ] || { echo "the entries are equal; the zips differ at (offset, bytes in octal):"; cmp -l "$zip_one" "$zip_two" | head -5; } >&2
     fail "the two zips differ ($(sha256sum "$zip_one" "$zip_two" | cut -c1-16 | tr '\n' ' '))"
 fi
 
