@@ -17,6 +17,7 @@ packages=(
     wine wine64 wine32:i386
     xvfb xauth x11-utils imagemagick fonts-ipafont-gothic locales
     clang-14 libclang-rt-14-dev clang-format python3 zip unzip
+    osslsigncode openssl faketime
 )
 [ "$(id -u)" -eq 0 ] || packages+=(sudo)
 

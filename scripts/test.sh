@@ -22,9 +22,11 @@ if [ "${1:-}" != "--inner" ]; then
         mkdir -p "$work/src" "$work/home"
         tar -C "$src" --exclude=./build --exclude=./.git --exclude=./demo -cf - . | tar -C "$work/src" -xf -
         chown -R "$TEST_USER:" "$work"
+        # The copy has no git: the package tests get the commit's time from here (scripts/package.sh).
+        epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
         status=0
         runuser -u "$TEST_USER" -- env -i PATH="$PATH" HOME="$work/home" USER="$TEST_USER" \
-            bash "$work/src/scripts/test.sh" --inner || status=$?
+            ${epoch:+SOURCE_DATE_EPOCH="$epoch"} bash "$work/src/scripts/test.sh" --inner || status=$?
         exit $status
     fi
 fi

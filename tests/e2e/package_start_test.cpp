@@ -22,10 +22,15 @@ std::string Env(const char* name) {
     return value ? value : "";
 }
 
-// "1.0.0.1" as the version block spells it: "1, 0, 0, 1".
+// "1.1.0" as the version block spells it, always in four parts: "1, 1, 0, 0".
 std::string WithCommas(std::string dotted) {
     std::string out;
-    for (char c : dotted) out += c == '.' ? std::string(", ") : std::string(1, c);
+    int parts = 1;
+    for (char c : dotted) {
+        if (c == '.') ++parts;
+        out += c == '.' ? std::string(", ") : std::string(1, c);
+    }
+    for (; parts < 4; ++parts) out += ", 0";
     return out;
 }
 

@@ -6,11 +6,12 @@
 set -euo pipefail
 src=$1 build=$2 check=$3
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
-fail() { echo "package test: $*" >&2; exit 1; }
+test_name="package test"
+source "$(dirname "${BASH_SOURCE[0]}")/package_support.sh"
 
 work=$(mktemp -d "$WINEPREFIX/drive_c/package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-TESSIVAL_SKIP_SETUP=1 timeout 600 bash "$src/scripts/package.sh" --build-dir "$build" --out "$work/dist" ||
+timeout 600 bash "$src/scripts/package.sh" --build-dir "$build" --out "$work/dist" ||
     fail "scripts/package.sh failed or ran longer than 600 s"
 
 version=$(cat "$build/version.txt")
@@ -89,8 +90,5 @@ for needle in ["KELOⅡのアイコンをKELOライクにする", "KELOⅡのア
 sys.exit(0 if ok else 1)
 PY
 
-windows_folder="C:\\${folder#"$WINEPREFIX/drive_c/"}"
-windows_folder=${windows_folder//\//\\}
-TESSIVAL_PACKAGE_FOLDER="$windows_folder" TESSIVAL_PACKAGE_VERSION="$version" \
-    timeout 300 bash "$src/scripts/wine-run.sh" "$check" || fail "the unpacked tool did not start as it should (see above)"
+start_unpacked "$src" "$folder" "$version" "$check"
 echo "package test: Tessival-$version.zip, $(stat -c %s "$zip") bytes, checked"
