@@ -13,12 +13,28 @@ if [ "${1:-}" != "--inner" ]; then
     if [ "$(id -u)" -eq 0 ]; then
         # The checkout may sit where the test user cannot enter: give that user its own copy.
         work=$(mktemp -d /tmp/tessival-test.XXXXXX)
-        trap 'rm -rf "$work"' EXIT
-        mkdir -p "$work/src" "$work/home"
+        # A test that failed may leave its mounts behind (the power-cut file system): they go
+        # before the copy does, so rm never walks into them.
+        cleanup() {
+            findmnt -rn -o TARGET | grep -F "$work/" | sort -r | while read -r m; do umount -l "$m" || true; done
+            rm -rf "$work"
+        }
+        trap cleanup EXIT
+        mkdir -p "$work/src" "$work/home" "$work/small-fs"
         tar -C "$src" --exclude=./build --exclude=./.git --exclude=./demo -cf - . | tar -C "$work/src" -xf -
         chown -R "$TEST_USER:" "$work"
+        # The full-disk tests fill a small real file system, mapped as a drive of the test prefix.
+        # Only root can mount one, so it is mounted here, owned by the test user, and named to it.
+        small_fs=""
+        if mount -t tmpfs -o "size=${TESSIVAL_SMALL_FS_SIZE:-8m},mode=0755,uid=$(id -u "$TEST_USER"),gid=$(id -g "$TEST_USER")" \
+            tessival-small "$work/small-fs"; then
+            small_fs="$work/small-fs"
+        else
+            echo "test: cannot mount a tmpfs; the full-disk tests will be skipped"
+        fi
         status=0
         runuser -u "$TEST_USER" -- env -i PATH="$PATH" HOME="$work/home" USER="$TEST_USER" \
+            TESSIVAL_SMALL_FS="$small_fs" TESSIVAL_CMAKE_OPTIONS="${TESSIVAL_CMAKE_OPTIONS:-}" \
             bash "$work/src/scripts/test.sh" --inner || status=$?
         exit $status
     fi
@@ -33,7 +49,8 @@ sources=$(find src tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c' | sor
 clang-format --dry-run --Werror $sources || { echo "format: run clang-format -i on the files above"; exit 1; }
 echo "format: $(echo "$sources" | wc -l) sources checked"
 mkdir -p "$build"
-cmake --preset win32 -B "$build" >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+# shellcheck disable=SC2086
+cmake --preset win32 -B "$build" ${TESSIVAL_CMAKE_OPTIONS:-} >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 
 export WINEPREFIX="$build/wineprefix"
