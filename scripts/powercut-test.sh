@@ -31,6 +31,6 @@ else
     bash "$here/setup.sh"
     env "${vars[@]}" bash "$here/test.sh" --inner -R '^test_powercut$' -V >"$log" 2>&1 || status=$?
 fi
-grep -E '\[powercut\]|Failure|Which is|\[  FAILED  \]' "$log" | sed 's/^[0-9]*: //' || true
+grep -E '\[powercut\]|Failure|Which is|\[  FAILED  \]' "$log" | sed 's/^[0-9]*: //' | awk '!seen[$0]++' || true
 tail -n 4 "$log"
 exit $status

@@ -12,8 +12,11 @@
 //   names in the first folder as its own first.
 // The instants are spread evenly over each phase's copies (one at a random point of each equal
 // share), plus up to 4 ms, so cuts fall in every stage, at the renames between them too.
-// TESSIVAL_POWERCUT_CUTS sets the cuts per phase (10 by default); TESSIVAL_POWERCUT_SEED repeats
-// a run; TESSIVAL_POWERCUT_PHASE narrows it to phases whose name contains the value.
+// The registry is not cut: the record stays as the program wrote it.
+// TESSIVAL_POWERCUT_CUTS sets the cuts per phase (2 by default, for the suite: one in each half of
+// the phase, so a first switch is always cut once after its backup is renamed into place;
+// scripts/powercut-test.sh runs 10); TESSIVAL_POWERCUT_SEED repeats a run;
+// TESSIVAL_POWERCUT_PHASE narrows it to phases whose name contains the value.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -104,7 +107,7 @@ const char* PhaseName(Phase p) {
 int CutsPerPhase() {
     const char* value = std::getenv("TESSIVAL_POWERCUT_CUTS");
     const int n = value ? std::atoi(value) : 0;
-    return n > 0 ? n : 10;
+    return n > 0 ? n : 2;
 }
 
 unsigned Seed() {
@@ -311,12 +314,25 @@ TEST_P(PowerCutTest, NoOriginalIsLostWhereverThePowerFails) {
         const std::string boxes = SwitchAndRestore(phase);
         const std::vector<std::string> lost = m_setup->NotRestored();
         if (!lost.empty()) ++cutsLosing;
+        // A moved tool's cut can leave the first folder's backup whole: said, but still a loss of
+        // the installation and of the backup the tool now trusts.
+        int keptInFirst = 0;
+        for (const std::string& name : lost) {
+            const int s = name.rfind("ICON16", 0) == 0 ? 0 : 1;
+            const std::string file = name.substr(name.find('\\') + 1);
+            if (ReadBytes(m_setup->BackupFolder(s == 0 ? 16 : 24) + "\\" + file) == m_setup->m_originals[s].at(file))
+                ++keptInFirst;
+        }
         lostTotal += static_cast<int>(lost.size());
-        std::printf("[powercut] %s cut %d: tick %d of %d of the %s + %.1f ms; %lld files unflushed at the cut, %lld "
-                    "flushed by the run; again: %s; originals lost %zu of %d\n",
-                    PhaseName(phase), i + 1, at.tick, stages[at.stage].ticks, stages[at.stage].name, at.extraMs,
-                    counters["pending_files"], counters["flushed_fsyncs"] - fsyncsBefore, boxes.c_str(), lost.size(),
-                    Originals());
+        std::printf(
+            "[powercut] %s cut %d: tick %d of %d of the %s + %.1f ms; %lld files unflushed at the cut, %lld "
+            "flushed by the run; again: %s; originals lost %zu of %d%s\n",
+            PhaseName(phase), i + 1, at.tick, stages[at.stage].ticks, stages[at.stage].name, at.extraMs,
+            counters["pending_files"], counters["flushed_fsyncs"] - fsyncsBefore, boxes.c_str(), lost.size(),
+            Originals(),
+            phase == Phase::Adoption && !lost.empty()
+                ? (" (" + std::to_string(keptInFirst) + " of them still whole in the first folder's backup)").c_str()
+                : "");
         EXPECT_TRUE(lost.empty()) << lost.size() << " installed bitmaps differ from their originals after the cut, a "
                                   << "switch and a restore, the first " << (lost.empty() ? "" : lost.front());
     }
