@@ -18,6 +18,7 @@ packages=(
     xvfb xauth x11-utils imagemagick fonts-ipafont-gothic locales
     clang-14 libclang-rt-14-dev clang-format python3 zip unzip
     osslsigncode openssl faketime
+    libfuse3-dev fuse3 pkg-config
 )
 [ "$(id -u)" -eq 0 ] || packages+=(sudo)
 
@@ -50,6 +51,17 @@ fi
 if ! locale -a 2>/dev/null | grep -qiE '^ja_JP\.utf-?8$'; then
     echo "setup: generating ja_JP.UTF-8"
     as_root localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
+
+# The power-cut tests mount a FUSE file system as the test user, through fuse3's setuid
+# fusermount3. Debian's udev rule makes /dev/fuse 0666; a container without udev leaves it 0600.
+if [ -c /dev/fuse ]; then
+    if [ "$(stat -c %a /dev/fuse)" != 666 ]; then
+        echo "setup: making /dev/fuse usable by every user (0666, as Debian's udev rule sets it)"
+        as_root chmod 0666 /dev/fuse
+    fi
+else
+    echo "setup: no /dev/fuse (load the fuse module); the power-cut tests will fail to mount"
 fi
 
 # Root ignores read-only attributes under Wine, so the Wine phase runs as an ordinary user.

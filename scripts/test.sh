@@ -18,15 +18,33 @@ if [ "${1:-}" != "--inner" ]; then
         # The checkout may sit where the test user cannot enter: give that user its own copy.
         echo "setup: copying the tree for the test user $TEST_USER"
         work=$(mktemp -d /tmp/tessival-test.XXXXXX)
-        trap 'rm -rf "$work"' EXIT
-        mkdir -p "$work/src" "$work/home"
+        # A test that failed may leave its mounts behind (the power-cut file system): they go
+        # before the copy does, so rm never walks into them.
+        cleanup() {
+            findmnt -rn -o TARGET | grep -F "$work/" | sort -r | while read -r m; do umount -l "$m" || true; done
+            rm -rf "$work"
+        }
+        trap cleanup EXIT
+        mkdir -p "$work/src" "$work/home" "$work/small-fs"
         tar -C "$src" --exclude=./build --exclude=./.git --exclude=./demo -cf - . | tar -C "$work/src" -xf -
         chown -R "$TEST_USER:" "$work"
         # The copy has no git: the package tests get the commit's time from here (scripts/package.sh).
         epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
+        # The full-disk tests fill a small real file system, mapped as a drive of the test prefix.
+        # Only root can mount one, so it is mounted here, owned by the test user, and named to it.
+        small_fs=""
+        if mount -t tmpfs -o "size=${TESSIVAL_SMALL_FS_SIZE:-8m},mode=0755,uid=$(id -u "$TEST_USER"),gid=$(id -g "$TEST_USER")" \
+            tessival-small "$work/small-fs"; then
+            small_fs="$work/small-fs"
+        else
+            echo "test: cannot mount a tmpfs; the full-disk tests will be skipped"
+        fi
         status=0
+        # Arguments (ctest's, such as -R) go through to the inner run.
         runuser -u "$TEST_USER" -- env -i PATH="$PATH" HOME="$work/home" USER="$TEST_USER" \
-            ${epoch:+SOURCE_DATE_EPOCH="$epoch"} bash "$work/src/scripts/test.sh" --inner || status=$?
+            ${epoch:+SOURCE_DATE_EPOCH="$epoch"} TESSIVAL_SMALL_FS="$small_fs" \
+            TESSIVAL_CMAKE_OPTIONS="${TESSIVAL_CMAKE_OPTIONS:-}" \
+            bash "$work/src/scripts/test.sh" --inner "$@" || status=$?
         exit $status
     fi
 fi
@@ -42,7 +60,9 @@ echo "format: $(echo "$sources" | wc -l) sources checked"
 mkdir -p "$build"
 echo "build: configuring and building in ${build#"$src"/}"
 started=$SECONDS
-progress_run build "$build/configure.log" -- cmake --preset win32 -B "$build" || { cat "$build/configure.log"; exit 1; }
+# shellcheck disable=SC2086
+progress_run build "$build/configure.log" -- cmake --preset win32 -B "$build" ${TESSIVAL_CMAKE_OPTIONS:-} ||
+    { cat "$build/configure.log"; exit 1; }
 progress_run build "$build/build.log" --progress '^\[ *[0-9]+%\]' -- cmake --build "$build" -j "$(nproc)" ||
     { cat "$build/build.log"; exit 1; }
 echo "build: done in $((SECONDS - started)) s"

@@ -37,8 +37,10 @@ CFolderBytes ReadFolder(const std::string& folder) {
 }
 
 CToolSetup::CToolSetup(const CSetupOptions& options) {
-    m_strProgramFolder = m_root / options.programFolderName;
-    m_strDrawingFolder = m_root / options.drawingFolderName;
+    m_strProgramFolder =
+        options.programFolderPath.empty() ? m_root / options.programFolderName : options.programFolderPath;
+    m_strDrawingFolder =
+        options.drawingFolderPath.empty() ? m_root / options.drawingFolderName : options.drawingFolderPath;
     MakeDirs(m_strProgramFolder);
     m_strExe = m_strProgramFolder + "\\Tessival.exe";
     if (!CopyFileA(WindowsPathOf(TESSIVAL_EXE).c_str(), m_strExe.c_str(), FALSE))
@@ -259,6 +261,24 @@ HWND CCommandLineRun::WaitForBox(DWORD timeoutMs) const {
 void CCommandLineRun::Kill() const {
     TerminateProcess(m_process.get(), 3);
     WaitForSingleObject(m_process.get(), 30000);
+}
+
+namespace {
+
+std::string DriveLink(char letter) {
+    return UnixPathOf("C:\\") + "/../dosdevices/" + letter + ":";
+}
+
+} // namespace
+
+bool MapDrive(char letter, const std::string& unixPath) {
+    if (!RunUnixShell("ln -sfn " + ShellQuote(unixPath) + " " + ShellQuote(DriveLink(letter)))) return false;
+    const std::string root = std::string(1, letter) + ":\\";
+    return WaitUntil([&] { return GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
+}
+
+void UnmapDrive(char letter) {
+    RunUnixShell("rm -f " + ShellQuote(DriveLink(letter)));
 }
 
 namespace {

@@ -40,6 +40,9 @@ struct CSetupOptions {
     // Folders below the test folder; either may hold double-byte names.
     std::string programFolderName = "tool";
     std::string drawingFolderName = "Morvane\\Drawing";
+    // Whole paths that take the place of the two names, for folders on another drive.
+    std::string programFolderPath;
+    std::string drawingFolderPath;
 };
 
 // A program folder holding Tessival.exe, the map and the old-look bitmaps, an installation
@@ -127,6 +130,13 @@ private:
     CUniqueHandle m_process;
     DWORD m_nProcessId = 0;
 };
+
+// ---- drives of the prefix ----
+
+// Makes drive letter (a lower-case letter) of the test prefix show unixPath, as Wine keeps drives:
+// a link in dosdevices. False when the link could not be made or the drive does not answer.
+bool MapDrive(char letter, const std::string& unixPath);
+void UnmapDrive(char letter);
 
 // ---- listings of whole trees ----
 
