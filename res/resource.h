@@ -49,6 +49,8 @@
 #define IDS_NO_INSTALLED_BITMAPS 143
 // The third line of question 119 when some bitmaps were not found ("%1" is how many)
 #define IDS_ROWS_MISSING 144
+// The line of box 109 when the comparison table could not be written
+#define IDS_TABLE_NOT_WRITTEN 145
 // The second line of boxes 107, 108 and 112: the file ("%1") and why it could not be copied ...
 #define IDS_CAUSE_HELD 150
 #define IDS_CAUSE_DENIED 151

@@ -18,15 +18,18 @@ namespace {
 
 // An empty staged folder for backupFolder, after whatever an interrupted run left there. The
 // KELO2 folder it stands in is made with it when it is not there yet.
-void StartStaging(const std::string& backupFolder) {
+void StartStaging(CWorkContext& work, const std::string& backupFolder) {
     const std::string staged = StagedFolder(backupFolder);
     if (PathExists(staged)) RemoveFileFolder(staged);
-    if (!CreateDirectoryA(staged.c_str(), nullptr) && GetLastError() == ERROR_PATH_NOT_FOUND) {
+    if (CreateDirectoryA(staged.c_str(), nullptr)) return;
+    if (GetLastError() == ERROR_PATH_NOT_FOUND) {
         const std::string root = StripTrailingSeparator(backupFolder);
         const std::size_t cut = FindLastChar(root, '\\', SystemLeadBytes());
         if (cut != std::string::npos) CreateDirectoryA(root.substr(0, cut).c_str(), nullptr);
-        CreateDirectoryA(staged.c_str(), nullptr);
+        if (CreateDirectoryA(staged.c_str(), nullptr)) return;
     }
+    // The copies into it fail and name their files; the folder's own error says why.
+    work.NoteFailure({GetLastError(), staged});
 }
 
 // Copies each size's source folder into its backup folder, for each size whose backup folder is
@@ -40,7 +43,7 @@ bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes) {
         if (!PathExists(size.m_strTo)) pending.push_back(size);
     StartProgress(work.m_progress, CountSourceFiles(work, pending));
 
-    for (const CFolderPair& size : pending) StartStaging(size.m_strTo);
+    for (const CFolderPair& size : pending) StartStaging(work, size.m_strTo);
     bool ok = true;
     // Both sizes are copied, whatever the first gave.
     for (const CFolderPair& size : pending)
@@ -93,7 +96,7 @@ bool CompleteBackup(CWorkContext& work) {
         for (std::string name; installed.Next(name);) {
             if (PathExists(to + name)) continue;
             if (!staging) {
-                StartStaging(size.m_strTo);
+                StartStaging(work, size.m_strTo);
                 staging = true;
             }
             bool copied =

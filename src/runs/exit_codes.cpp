@@ -43,6 +43,7 @@ DWORD ExitCodeOf(const CRunOutcome& outcome, bool installationFound) {
     if (outcome.m_counts.m_nMissing > 0) code |= kExitRowsMissing;
     if (outcome.m_counts.m_nCopied == 0) code |= kExitNothingDone;
     if (outcome.m_counts.m_nFailed > 0) code |= kExitCopiesFailed;
+    if (outcome.m_bTableNotWritten) code |= kExitLogNotWritten;
     return code;
 }
 

@@ -13,10 +13,11 @@ namespace tessival {
 
 inline constexpr DWORD kExitAllDone = 0;
 // Bits that combine with each other and with a stop below.
-inline constexpr DWORD kExitRowsMissing = 0x01;   // some bitmaps were not found (the log names them)
-inline constexpr DWORD kExitNothingDone = 0x02;   // no installed bitmap was written
-inline constexpr DWORD kExitLogNotWritten = 0x04; // Tessival.log could not be written: the one there is older
-inline constexpr DWORD kExitCopiesFailed = 0x08;  // some copies failed (the log names them)
+inline constexpr DWORD kExitRowsMissing = 0x01; // some bitmaps were not found (the log names them)
+inline constexpr DWORD kExitNothingDone = 0x02; // no installed bitmap was written
+// Tessival.log, or a switch's IconTable.html, could not be written: the one there is older
+inline constexpr DWORD kExitLogNotWritten = 0x04;
+inline constexpr DWORD kExitCopiesFailed = 0x08; // some copies failed (the log names them)
 // What stopped the run: one of these, in the bits from 0x10 up.
 inline constexpr DWORD kExitNoInstallation = 0x10;    // the installed ICON16 and ICON24 folders are not there
 inline constexpr DWORD kExitMapFailed = 0x20;         // box 118

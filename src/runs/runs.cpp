@@ -172,16 +172,23 @@ UINT CRunner::RunSwitch() {
     table.m_pRecords = &m_work.m_records;
     table.m_pInstalledSet = &m_work.m_installedSet;
     table.m_pBackupSet = &m_work.m_backupSet;
-    table.WriteTable();
+    const bool tableWritten = table.WriteTable();
+    // A table that could not be written is not offered: the page there is older, or cut short.
+    if (!tableWritten) m_work.AddRunLine(table.m_strPath + " : " + LoadText(IDS_TABLE_NOT_WRITTEN));
     WriteRunLog(m_work);
+    m_outcome.m_bTableNotWritten = !tableWritten;
     m_view.SetStatus(IDS_SWITCH_DONE);
-    constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
     const std::size_t missing = m_work.m_counts.m_nMissing;
+    const std::string missingLine = missing == 0 ? "" : "\n" + FormatText(IDS_ROWS_MISSING, {std::to_string(missing)});
+    if (!tableWritten) {
+        m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE) + "\n" + LoadText(IDS_TABLE_NOT_WRITTEN) + missingLine,
+                               MB_ICONEXCLAMATION);
+        return 0;
+    }
+    constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
     const int answer = missing == 0
                            ? m_view.ShowMessage(IDS_SWITCH_DONE_ASK_TABLE, kQuestion)
-                           : m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE_ASK_TABLE) + "\n" +
-                                                        FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}),
-                                                    kQuestion);
+                           : m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE_ASK_TABLE) + missingLine, kQuestion);
     if (answer == IDYES) table.OpenTable();
     return 0;
 }

@@ -22,6 +22,7 @@ struct CRunOutcome {
     std::size_t m_nRows = 0;        // rows of the map a switch read
     // The last copy phase's counts; a backup that failed copied nothing into the installation.
     CCopyCounts m_counts;
+    bool m_bTableNotWritten = false; // a switch whose comparison table could not be written
 };
 
 class CRunner {

@@ -202,7 +202,8 @@ TEST_F(ProgramTest, AFailedBackupStopsTheSwitchAndLeavesNoBackupBehind) {
     run->Click(IDC_SWITCH_BUTTON);
     auto box = run->WaitForOwned(kAppTitle);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, kText107);
+    // The box says which file stopped the backup, why, and that nothing was changed.
+    EXPECT_EQ(box->text, std::string(kText107) + "\n" + test::HeldLine("ICON24\\01002.bmp", 107));
     EXPECT_TRUE(box->hasOk && !box->hasYes);
     // The running text is gone before the stop box comes up.
     EXPECT_EQ(run->StatusText(), "");

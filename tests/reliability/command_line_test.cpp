@@ -43,10 +43,11 @@ struct CCase {
     CHold hold;       // files held open while the run runs
     const char* args; // the command line after the program's name
     DWORD exitCode;
-    const char* summary; // the log's last line without its CR LF
-    CCheck check;        // the other files after the command-line run
-    int button;          // the dialog's road: the button to click, 0 when the dialog offers none
-    const char* box;     // and the box its run ends with
+    const char* summary;          // the log's last line without its CR LF
+    CCheck check;                 // the other files after the command-line run
+    int button;                   // the dialog's road: the button to click, 0 when the dialog offers none
+    std::string box;              // and the box its run ends with, whole
+    const char* status = nullptr; // the status line once the dialog's run is over, where it is checked
 };
 
 // Every plain file below folder, by path relative to it.
@@ -97,6 +98,42 @@ std::optional<std::string> WithoutSummary(const std::optional<std::string>& log)
     if (log->compare(lineStart, 2, "[/") != 0) return log;
     if (lineStart == 0) return std::nullopt;
     return log->substr(0, lineStart);
+}
+
+// The lines of a box's text.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) lf = text.size();
+        if (lf > start) lines.push_back(text.substr(start, lf - start));
+        start = lf + 1;
+    }
+    return lines;
+}
+
+// A log without the lines of a box: the command line writes the lines of its stop box before its
+// summary, where the dialog shows them, and both logs hold the box's second line as a run line.
+std::optional<std::string> WithoutBoxLines(const std::optional<std::string>& log, const std::string& box) {
+    if (!log) return log;
+    const std::vector<std::string> boxLines = LinesOf(box);
+    std::string kept;
+    for (std::size_t start = 0; start < log->size();) {
+        std::size_t end = log->find("\r\n", start);
+        end = end == std::string::npos ? log->size() : end + 2;
+        const std::string line = log->substr(start, end - start);
+        if (std::find(boxLines.begin(), boxLines.end(), line.substr(0, line.size() - 2)) == boxLines.end())
+            kept += line;
+        start = end;
+    }
+    if (kept.empty()) return std::nullopt;
+    return kept;
+}
+
+// A box that stops a run, and whose lines the command line's log must hold: not the question of a
+// switch, nor the box of a restore that ended well.
+bool IsStopBox(const std::string& box) {
+    return !box.empty() && box.rfind(kText119, 0) != 0 && box != kText114;
 }
 
 std::string LastLine(const std::optional<std::string>& log) {
@@ -151,6 +188,16 @@ void HasTable(const CToolSetup& s, bool expected) {
     EXPECT_EQ(ReadBytes(s.Table()).has_value(), expected);
 }
 
+// A switch that found nothing to do: no bitmap, no backup, no table, and no folder in KELO2.
+void NothingTouched(const CToolSetup& s) {
+    NothingSwitched(s);
+    NoBackup(s);
+    HasTable(s, false);
+    std::map<std::string, std::string> kelo2;
+    ReadTree(s.m_strProgramFolder + "\\KELO2", "", kelo2);
+    EXPECT_EQ(kelo2.size(), 0u);
+}
+
 const std::string kHeld = "02003.bmp";
 
 std::string Installed(const CToolSetup& s, int size, const std::string& name) {
@@ -193,7 +240,8 @@ std::vector<CCase> Cases() {
              HasTable(s, true);
          },
          IDC_SWITCH_BUTTON,
-         kText119});
+         Text119(6),
+         kText109});
     cases.push_back(
         {"installation not found (no registry values)",
          small,
@@ -201,13 +249,75 @@ std::vector<CCase> Cases() {
          {},
          "/SWITCH",
          0x10 | 0x02 | 0x01,
-         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 19",
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 0件、終了コード 19",
+         NothingTouched,
+         IDC_SWITCH_BUTTON,
+         kText142,
+         ""});
+    // With no CurVer the tool once took the root of the drive for the Drawing folder, and backed
+    // up and overwrote the bitmaps it found in C:\ICON16.
+    cases.push_back(
+        {"CurVer missing",
+         small,
+         [](CToolSetup& s) {
+             RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2", "CurVer");
+             MakeDirs("C:\\ICON16");
+             WriteBytes("C:\\ICON16\\" + kHeld, "at the root");
+             (void)s;
+         },
+         {},
+         "/switch",
+         0x10 | 0x02 | 0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 0件、終了コード 19",
          [](const CToolSetup& s) {
-             NothingSwitched(s);
-             HasTable(s, true);
+             NothingTouched(s);
+             EXPECT_EQ(ReadBytes("C:\\ICON16\\" + kHeld), "at the root");
+             RemoveTree("C:\\ICON16");
          },
          IDC_SWITCH_BUTTON,
-         kText119});
+         kText142,
+         ""});
+    cases.push_back(
+        {"Drawing value empty",
+         small,
+         [](CToolSetup& s) { s.Registry().SetDrawing(s.m_strVersion, ""); },
+         {},
+         "/switch",
+         0x10 | 0x02 | 0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 0件、終了コード 19",
+         NothingTouched,
+         IDC_SWITCH_BUTTON,
+         kText142,
+         ""});
+    cases.push_back(
+        {"empty map",
+         small,
+         [](CToolSetup& s) { WriteBytes(s.Map(), "旧ID,旧名称,新ID,新名称\r\n"); },
+         {},
+         "/switch",
+         0x02,
+         "[/switch] KELOアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 2",
+         NothingTouched,
+         IDC_SWITCH_BUTTON,
+         kText140,
+         ""});
+    cases.push_back(
+        {"every row missing: no KELO folder",
+         small,
+         [](CToolSetup& s) { RemoveTree(s.m_strProgramFolder + "\\KELO"); },
+         {},
+         "/switch",
+         0x02 | 0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 3",
+         [](const CToolSetup& s) {
+             NothingSwitched(s);
+             BackupIsOriginals(s);
+             EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), "ファイルが存在しません\r\n"), 24u);
+             HasTable(s, false);
+         },
+         IDC_SWITCH_BUTTON,
+         kText141,
+         ""});
     // The dialog's box names the short row the case adds: the map's header and rows come before it.
     static const std::string kShortRow118 =
         std::string(kText118) + "\n14行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。";
@@ -241,7 +351,8 @@ std::vector<CCase> Cases() {
              HasTable(s, false);
          },
          IDC_SWITCH_BUTTON,
-         kText107});
+         std::string(kText107) + "\n" + HeldLine("ICON24\\" + kHeld, 107),
+         ""});
     cases.push_back(
         {"switch fails (108)", small, WriteBackupOfOriginals,
          [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 16, kHeld)); }, "/switch", 0x40 | 0x08,
@@ -252,7 +363,7 @@ std::vector<CCase> Cases() {
              EXPECT_EQ(CountOf(ReadBytes(s.Log()).value_or(""), " -> " + Installed(s, 16, kHeld)), 1u);
              HasTable(s, false);
          },
-         IDC_SWITCH_BUTTON, kText108});
+         IDC_SWITCH_BUTTON, std::string(kText108) + "\n" + HeldLine("ICON16\\" + kHeld, 108), ""});
     cases.push_back(
         {"originals not found (switched, no backup anywhere)",
          small,
@@ -275,23 +386,22 @@ std::vector<CCase> Cases() {
                          HasTable(s, true);
                      },
                      IDC_SWITCH_BUTTON, kText119});
-    cases.push_back(
-        {"all restored",
-         small,
-         [](CToolSetup& s) {
-             WriteBackupOfOriginals(s);
-             InstallOldLook(s);
-         },
-         {},
-         "/restore",
-         0,
-         "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 30件、見つからない 0件、失敗 0件、終了コード 0",
-         [](const CToolSetup& s) {
-             EXPECT_EQ(s.NotRestored(), std::vector<std::string>{});
-             HasTable(s, false);
-         },
-         IDC_RESTORE_BUTTON,
-         kText114});
+    cases.push_back({"all restored",
+                     small,
+                     [](CToolSetup& s) {
+                         WriteBackupOfOriginals(s);
+                         InstallOldLook(s);
+                     },
+                     {},
+                     "/restore",
+                     0,
+                     "[/restore] KELOⅡアイコンへの切り替え: コピー 30件、見つからない 0件、失敗 0件、終了コード 0",
+                     [](const CToolSetup& s) {
+                         EXPECT_EQ(s.NotRestored(), std::vector<std::string>{});
+                         HasTable(s, false);
+                     },
+                     IDC_RESTORE_BUTTON,
+                     kText114});
     cases.push_back(
         {"no backup to restore",
          small,
@@ -299,10 +409,12 @@ std::vector<CCase> Cases() {
          {},
          "-RESTORE",
          0x50 | 0x02,
-         "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 82",
+         "[/restore] KELOⅡアイコンへの切り替え: コピー 0件、見つからない 0件、失敗 0件、終了コード 82",
          [](const CToolSetup& s) {
              EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second);
              NoBackup(s);
+             EXPECT_EQ(GetFileAttributesA((s.m_strProgramFolder + "\\KELO2").c_str()), INVALID_FILE_ATTRIBUTES)
+                 << "a restore with nothing to restore makes no KELO2";
          },
          0,
          ""});
@@ -313,9 +425,9 @@ std::vector<CCase> Cases() {
              InstallOldLook(s);
          },
          [](CToolSetup& s, CHolds& h) { h.Hold(Installed(s, 24, kHeld)); }, "/restore", 0x60 | 0x08,
-         "[/restore] KELOⅡアイコンへの切り替え: 対応表 0行、コピー 29件、見つからない 0件、失敗 1件、終了コード 104",
+         "[/restore] KELOⅡアイコンへの切り替え: コピー 29件、見つからない 0件、失敗 1件、終了コード 104",
          [](const CToolSetup& s) { EXPECT_EQ(s.NotRestored(), std::vector<std::string>{"ICON24\\" + kHeld}); },
-         IDC_RESTORE_BUTTON, kText112});
+         IDC_RESTORE_BUTTON, std::string(kText112) + "\n" + HeldLine("ICON24\\" + kHeld, 112), ""});
     return cases;
 }
 
@@ -338,8 +450,12 @@ void RunCase(const CCase& c) {
         const std::optional<std::string> log = ReadBytes(setup.Log());
         EXPECT_EQ(LastLine(log), c.summary) << "the log:\n" << log.value_or("(none)");
         if (c.check) c.check(setup);
+        // The command line says what the dialog says: the stop box's lines stand before the summary.
+        if (IsStopBox(c.box))
+            for (const std::string& line : LinesOf(c.box))
+                EXPECT_NE(log.value_or("").find(line + "\r\n"), std::string::npos) << "the log lacks: " << line;
         // Where the dialog would ask 119, the shell would start the recorder within this wait.
-        if (std::strcmp(c.box, kText119) == 0) {
+        if (c.box.rfind(kText119, 0) == 0) {
             EXPECT_EQ(shell.WaitForReceived(1, 2000), std::vector<std::string>{}) << "the table was opened";
         }
         byCommandLine = FilesAfter(setup);
@@ -353,6 +469,7 @@ void RunCase(const CCase& c) {
         if (c.hold) c.hold(setup, holds);
         if (c.button) {
             EXPECT_EQ(tool.RunToEnd(c.button), c.box);
+            if (c.status) EXPECT_EQ(tool.Run().StatusText(), c.status);
         } else {
             EXPECT_TRUE(tool.Run().WaitUntilIdle());
             EXPECT_FALSE(tool.Run().IsEnabled(IDC_RESTORE_BUTTON)) << "the dialog offers no restore either";
@@ -361,10 +478,10 @@ void RunCase(const CCase& c) {
     EXPECT_TRUE(tool.Close());
     CFilesAfter byDialog = FilesAfter(setup);
     // The dialog's log is the command line's without the summary, or the older log both kept.
-    byCommandLine.log = WithoutSummary(byCommandLine.log);
+    byCommandLine.log = WithoutBoxLines(WithoutSummary(byCommandLine.log), c.box);
     EXPECT_TRUE(byCommandLine.installed == byDialog.installed) << "installed bitmaps differ";
     EXPECT_TRUE(byCommandLine.kelo2 == byDialog.kelo2) << "the KELO2 folders differ";
-    EXPECT_EQ(byCommandLine.log, byDialog.log);
+    EXPECT_EQ(byCommandLine.log, WithoutBoxLines(byDialog.log, c.box));
     EXPECT_EQ(byCommandLine.table, byDialog.table);
 }
 
@@ -376,7 +493,8 @@ TEST(CommandLine, EveryOutcomeHasItsCodeNoWindowAndTheDialogsFiles) {
     }
 }
 
-// /? and an option the program does not know show the same box, run nothing and touch nothing.
+// /? shows the options; an option the program does not know shows a stop box that names it, then
+// the options. Neither runs anything or touches anything.
 TEST(CommandLine, OptionsBoxForHelpAndForBadUsage) {
     struct {
         const char* args;
@@ -390,7 +508,10 @@ TEST(CommandLine, OptionsBoxForHelpAndForBadUsage) {
         HWND box = run.WaitForBox();
         ASSERT_NE(box, nullptr) << "no box with caption " << kAppTitle << " within 30 s";
         HWND text = GetDlgItem(box, 0xFFFF);
-        EXPECT_EQ(text ? WindowText(text) : "", kUsageText);
+        // An option the program does not know is named first, then the options it knows.
+        const std::string expected = c.exitCode == 0 ? std::string(kUsageText)
+                                                     : "不明なオプション: " + std::string(c.args) + "\n\n" + kUsageText;
+        EXPECT_EQ(text ? WindowText(text) : "", expected);
         EXPECT_EQ(run.VisibleWindows().size(), 1u) << "the box is the only window";
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
         const std::optional<DWORD> code = run.WaitForExit(15000);

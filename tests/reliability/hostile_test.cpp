@@ -252,7 +252,8 @@ std::vector<CCase> Cases() {
                          WriteBytes(s.Log(), "older log");
                          WriteBytes(s.Table(), "older table");
                      },
-                     {{kSwitch, kText119, kText109, true,
+                     // The table is not written, so it is not offered: box 109 says so.
+                     {{kSwitch, std::string(kText109) + "\n" + kText145 + "\n" + MissingLine(6), kText109, true,
                        [](const CToolSetup& s) {
                            AllSwitched(s);
                            EXPECT_EQ(ReadBytes(s.Log()), "older log");
@@ -461,7 +462,7 @@ TEST(HostileTest, EveryCaseEndsWithItsBoxStatusAndFilesAndLosesNoOriginal) {
                 const int beforeStep = FailuresSoFar();
                 if (step.before) step.before(setup, stepHolds);
                 if (FailuresSoFar() != beforeStep) break;
-                EXPECT_EQ(tool.RunToEnd(step.button, 300000), step.box);
+                EXPECT_EQ(WithoutMissingLine(tool.RunToEnd(step.button, 300000)), step.box);
                 tool.Run().Flush();
                 EXPECT_EQ(tool.Run().StatusText(), step.status);
                 EXPECT_TRUE(WaitUntil([&] { return tool.Run().IsEnabled(kRestore) == step.restoreEnabled; }, 3000))

@@ -171,7 +171,7 @@ protected:
         }
         CTool tool(m_setup);
         ASSERT_TRUE(tool.Started());
-        EXPECT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
+        EXPECT_EQ(WithoutMissingLine(tool.RunToEnd(IDC_SWITCH_BUTTON)), kText119);
         EXPECT_EQ(m_setup.LostOriginals(), std::vector<std::string>{}) << "after the switch";
         const auto [switched, total] = m_setup.SwitchedCount();
         EXPECT_EQ(switched, total);
@@ -197,7 +197,7 @@ TEST_P(KillTest, NoOriginalIsLostAndTheNextSwitchAndRestoreComplete) {
     if (phase != Phase::Backup) {
         CTool tool(m_setup);
         ASSERT_TRUE(tool.Started());
-        ASSERT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
+        ASSERT_EQ(WithoutMissingLine(tool.RunToEnd(IDC_SWITCH_BUTTON)), kText119);
         ASSERT_EQ(tool.RunToEnd(IDC_RESTORE_BUTTON), kText114);
         ASSERT_TRUE(tool.Close());
     }
@@ -211,7 +211,7 @@ TEST_P(KillTest, NoOriginalIsLostAndTheNextSwitchAndRestoreComplete) {
         if (phase == Phase::Restore) {
             CTool tool(m_setup);
             ASSERT_TRUE(tool.Started());
-            ASSERT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
+            ASSERT_EQ(WithoutMissingLine(tool.RunToEnd(IDC_SWITCH_BUTTON)), kText119);
             ASSERT_TRUE(tool.Close());
         }
 

@@ -347,7 +347,7 @@ void RunStep(const CFolders& f, const CStep& step, std::unique_ptr<CTool>& tool)
         return;
     }
     if (step.button != kStartOnly) {
-        EXPECT_EQ(tool->RunToEnd(step.button, 300000), step.box);
+        EXPECT_EQ(WithoutMissingLine(tool->RunToEnd(step.button, 300000)), step.box);
     }
     tool->Run().Flush();
     EXPECT_EQ(tool->Run().StatusText(), step.status);

@@ -207,7 +207,7 @@ protected:
         {
             CTool tool(*m_setup);
             ASSERT_TRUE(tool.Started());
-            ASSERT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
+            ASSERT_EQ(WithoutMissingLine(tool.RunToEnd(IDC_SWITCH_BUTTON)), kText119);
             ASSERT_TRUE(tool.Close());
         }
         if (phase == Phase::Adoption) {
@@ -266,7 +266,7 @@ protected:
         auto name = [](const std::string& box) {
             return box == kText119 ? std::string("119") : box == kText114 ? std::string("114") : "\"" + box + "\"";
         };
-        const std::string switched = tool.RunToEnd(IDC_SWITCH_BUTTON, 300000);
+        const std::string switched = WithoutMissingLine(tool.RunToEnd(IDC_SWITCH_BUTTON, 300000));
         const std::string restored = tool.RunToEnd(IDC_RESTORE_BUTTON, 300000);
         tool.Close();
         return "switch " + name(switched) + ", restore " + name(restored);

@@ -153,7 +153,7 @@ std::string CTool::RunToEnd(int buttonId, DWORD timeoutMs) {
     if (!box) return {};
     if (!m_run->Answer(*box, box->hasYes ? IDNO : IDOK)) return box->text;
     if (!m_run->WaitUntilIdle()) return "(the buttons did not come back after " + box->text + ")";
-    return WithoutMissingLine(box->text);
+    return box->text;
 }
 
 bool CTool::Close() {

@@ -74,9 +74,9 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
     {
         CTool tool(setup);
         ASSERT_TRUE(tool.Started());
-        ASSERT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
+        ASSERT_EQ(WithoutMissingLine(tool.RunToEnd(IDC_SWITCH_BUTTON)), kText119);
         ASSERT_EQ(tool.RunToEnd(IDC_RESTORE_BUTTON), kText114);
-        ASSERT_EQ(tool.RunToEnd(IDC_SWITCH_BUTTON), kText119);
+        ASSERT_EQ(WithoutMissingLine(tool.RunToEnd(IDC_SWITCH_BUTTON)), kText119);
         ASSERT_TRUE(tool.Close());
     }
     const auto after = HashTree("C:\\");

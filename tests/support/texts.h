@@ -49,6 +49,11 @@ inline constexpr char kText142[] = "アイコンを切り替えませんでし�
 inline constexpr char kText143[] = "アイコンを切り替えませんでした。\n対応表の新IDのビットマップがKELOⅡのICON16・"
                                    "ICON24フォルダーにありません。新IDが正しいか、Tessival.logで確かめてください。";
 
+// The line of box 109 when the comparison table could not be written.
+inline constexpr char kText145[] =
+    "切り替えたKelo-Kelo2アイコンの対比表（IconTable.html）を書き込めませんでした。"
+    "ディスクの空き容量と、IconTable.htmlを開いているプログラムがないかを確かめてください。";
+
 // The third line of question 119 when missing bitmaps were not found.
 inline std::string MissingLine(std::size_t missing) {
     return "見つからないビットマップが" + std::to_string(missing) + "件ありました。Tessival.logに一覧があります。";
