@@ -23,9 +23,13 @@ void StartStaging(CWorkContext& work, const std::string& backupFolder) {
     if (PathExists(staged)) RemoveFileFolder(staged);
     if (CreateDirectoryA(staged.c_str(), nullptr)) return;
     if (GetLastError() == ERROR_PATH_NOT_FOUND) {
-        const std::string root = StripTrailingSeparator(backupFolder);
-        const std::size_t cut = FindLastChar(root, '\\', SystemLeadBytes());
-        if (cut != std::string::npos) CreateDirectoryA(root.substr(0, cut).c_str(), nullptr);
+        const std::string name = StripTrailingSeparator(backupFolder);
+        const std::size_t cut = FindLastChar(name, '\\', SystemLeadBytes());
+        const std::string root = cut == std::string::npos ? std::string() : name.substr(0, cut);
+        if (!root.empty() && !CreateDirectoryA(root.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            work.NoteFailure({GetLastError(), root});
+            return;
+        }
         if (CreateDirectoryA(staged.c_str(), nullptr)) return;
     }
     // The copies into it fail and name their files; the folder's own error says why.

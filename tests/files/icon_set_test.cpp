@@ -130,7 +130,8 @@ TEST(IconSetLocate, DrawingFolderVariants) {
         {"C:\\", "C:\\ICON16"},
         {"C:\\Prog\\Drawing\\", "C:\\Prog\\Drawing\\ICON16"},
         {"C:\\機能", "C:\\機能\\ICON16"},
-        {"", "\\ICON16"},
+        // No Drawing folder names no folder, never the root of the current drive.
+        {"", ""},
     };
     CTestFolder program;
     for (const auto& c : cases) {

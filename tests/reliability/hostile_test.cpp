@@ -132,7 +132,13 @@ std::vector<CCase> Cases() {
                          ASSERT_FALSE(CreateDirectoryA((s.m_strProgramFolder + "\\probe").c_str(), nullptr))
                              << "the folder is still writable (running as root?)";
                      },
-                     {{kSwitch, kText107, "", false,
+                     // The box names the folder it could not make, and why.
+                     {{kSwitch,
+                       std::string(kText107) +
+                           "\nKELO2 にアクセスする権限がありません。フォルダーの権限を確かめてから、"
+                           "もう一度お試しください。" +
+                           NextStep(107),
+                       "", false,
                        [](const CToolSetup& s) {
                            NothingSwitched(s);
                            NoBackup(s);
@@ -206,7 +212,13 @@ std::vector<CCase> Cases() {
     cases.push_back({"an installed bitmap held open during the backup",
                      small,
                      {},
-                     {{kSwitch, kText107, "", false,
+                     // The box names the folder it could not make, and why.
+                     {{kSwitch,
+                       std::string(kText107) +
+                           "\nKELO2 にアクセスする権限がありません。フォルダーの権限を確かめてから、"
+                           "もう一度お試しください。" +
+                           NextStep(107),
+                       "", false,
                        [](const CToolSetup& s) {
                            NothingSwitched(s);
                            NoBackup(s);

@@ -63,17 +63,22 @@ inline std::string Text119(std::size_t missing) {
     return missing == 0 ? std::string(kText119) : std::string(kText119) + "\n" + MissingLine(missing);
 }
 
+// The state a stopped run leaves, after the cause on its box's second line.
+inline std::string NextStep(UINT stopId) {
+    if (stopId == 107) return "KELOⅡのアイコンは変更していません。";
+    if (stopId == 108) return "「KELOⅡのアイコンに戻す」ボタンで元のアイコンに戻せます。";
+    if (stopId == 112)
+        return "バックアップはそのまま残っています。KELOⅡを終了してから、もう一度ボタンを押してください。";
+    return "";
+}
+
 // The second line of a stopped run's box: the file, the cause of a file held by another program,
 // and what the state is after that run.
 inline std::string HeldLine(const std::string& shownPath, UINT stopId) {
-    std::string line = shownPath +
-                       " が他のプログラムで使用中です。KELOⅡを終了するか、ウイルス検査が終わるのを待ってから"
-                       "、もう一度お試しください。";
-    if (stopId == 107) line += "KELOⅡのアイコンは変更していません。";
-    if (stopId == 108) line += "「KELOⅡのアイコンに戻す」ボタンで元のアイコンに戻せます。";
-    if (stopId == 112)
-        line += "バックアップはそのまま残っています。KELOⅡを終了してから、もう一度ボタンを押してください。";
-    return line;
+    return shownPath +
+           " が他のプログラムで使用中です。KELOⅡを終了するか、ウイルス検査が終わるのを待ってから、もう一度お試しくださ"
+           "い。" +
+           NextStep(stopId);
 }
 
 // A box's text without the third line of question 119, for the tests whose subject is the files
