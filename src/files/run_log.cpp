@@ -14,7 +14,7 @@ bool WriteRunLog(const CWorkContext& work) {
     // stopping or failing a run for.
     if (!IsLinkFreeBelow(work.m_strProgramFolder, path)) return false;
     CTextFileWriter file;
-    if (!file.Create(path)) return false;
+    if (!file.Create(path, &work.m_holds)) return false;
     for (const auto* lines : {&work.m_runNotes, &work.m_runLines}) {
         for (const std::string& line : *lines) {
             file.Write(line);

@@ -70,7 +70,8 @@ public:
     // The threads every loop of copies of this context runs on.
     CCopyThreads m_copyThreads;
     // What the run may still wait for files that other programs hold for a moment.
-    CHoldBudget m_holds;
+    // Mutable: the log, written from a const context, waits within it too.
+    mutable CHoldBudget m_holds;
 
 private:
     std::mutex m_mutex; // the ticks, the counts, the first failure and the damaged files

@@ -175,6 +175,7 @@ UINT CRunner::RunSwitch() {
     table.m_pRecords = &m_work.m_records;
     table.m_pInstalledSet = &m_work.m_installedSet;
     table.m_pBackupSet = &m_work.m_backupSet;
+    table.m_pHolds = &m_work.m_holds;
     table.WriteTable();
     WriteRunLog(m_work);
     m_view.SetStatus(IDS_SWITCH_DONE);
