@@ -61,3 +61,13 @@
 #define IDS_NEXT_AFTER_BACKUP 155
 #define IDS_NEXT_AFTER_SWITCH 156
 #define IDS_NEXT_AFTER_RESTORE 157
+// A backup whose files do not agree with its list: the first line of a restore that left them
+// out, the damaged file ("%1") and how many more ("%1"), and the switch that refuses to go on
+#define IDS_RESTORE_DAMAGED 160
+#define IDS_DAMAGED_FILE 161
+#define IDS_DAMAGED_MORE 162
+#define IDS_NEXT_AFTER_DAMAGED_RESTORE 163
+#define IDS_SWITCH_BACKUP_DAMAGED 164
+#define IDS_NEXT_AFTER_DAMAGED_SWITCH 165
+// The log's line for a damaged backup folder renamed aside ("%1" the folder, "%2" its new name)
+#define IDS_DAMAGED_KEPT_ASIDE 166

@@ -1,11 +1,13 @@
-// Taking and completing the backup of the installed bitmaps, staged and renamed into place.
+// Taking, completing, checking and restoring the backup of the installed bitmaps.
 #include "files/backup.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "files/folder_copy.h"
+#include "files/backup_list.h"
+#include "win/ansi_text.h"
+#include "win/checksum.h"
 #include "win/code_page.h"
 #include "win/file_find.h"
 #include "win/file_system.h"
@@ -36,30 +38,158 @@ void StartStaging(CWorkContext& work, const std::string& backupFolder) {
     work.NoteFailure({GetLastError(), staged});
 }
 
+bool IsListFile(const std::string& name) {
+    return FoldAsciiCase(name, SystemLeadBytes()) == FoldAsciiCase(kBackupListFile, SystemLeadBytes());
+}
+
+// The plain files of a folder but its list.
+std::vector<std::string> FolderFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    CFileEnumerator files(folder);
+    for (std::string name; files.Next(name);)
+        if (!IsListFile(name)) names.push_back(std::move(name));
+    return names;
+}
+
+// A file that is missing, or blank: a blank backup file is damaged only where the installed
+// file it stands for is not. One that cannot be read is taken as not blank.
+bool IsBlankOrMissing(const std::string& path) {
+    const CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    char chunk[16 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return false;
+        if (!got) return true;
+        if (!IsBlank(std::string_view(chunk, got))) return false;
+    }
+}
+
+// The files a copy out of a backup folder (or an installed folder) makes, and what each must be.
+struct CSourceFiles {
+    ListState state = ListState::kNone;
+    CBackupList list;
+    std::vector<std::string> names;
+
+    // A size folder's files: the listed ones (lost ones too) when it has a list, else its files.
+    bool Read(CWorkContext& work, const std::string& folder, bool listed) {
+        if (listed) {
+            CCopyFailure failure;
+            state = list.Read(folder, &work.m_holds, &failure);
+            if (state == ListState::kUnreadable) {
+                work.NoteFailure(failure);
+                return false;
+            }
+        }
+        names.clear();
+        if (state == ListState::kGood) {
+            for (const auto& [key, file] : list) names.push_back(file.m_strName);
+        } else if (state == ListState::kNone) {
+            names = FolderFiles(folder);
+        }
+        return true;
+    }
+    const CListedFile* Entry(std::size_t i) const { return state == ListState::kGood ? list.Find(names[i]) : nullptr; }
+    // Whether bytes may be trusted as file i, whose installed counterpart is installed.
+    bool Trusted(std::size_t i, std::string_view bytes, const std::string& installed) const {
+        if (const CListedFile* entry = Entry(i)) return MatchesList(*entry, bytes);
+        return !IsBlank(bytes) || IsBlankOrMissing(installed);
+    }
+};
+
 // Copies each size's source folder into its backup folder, for each size whose backup folder is
 // not there yet, through the staged folder; false when a copy failed, and then no backup folder is
-// left behind by it. The sources are only read.
-bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes) {
+// left behind by it. The sources are only read. checked: the sources are a backup, whose files
+// are checked as a restore checks them.
+bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes, bool checked) {
     // A size whose backup folder is already in place keeps it untouched: it is complete (only
     // complete folders are renamed into place), and the installed bitmaps may be switched since.
-    std::vector<CFolderPair> pending;
-    for (const CFolderPair& size : sizes)
-        if (!PathExists(size.m_strTo)) pending.push_back(size);
-    StartProgress(work.m_progress, CountSourceFiles(work, pending));
-
-    for (const CFolderPair& size : pending) StartStaging(work, size.m_strTo);
+    struct CPending {
+        CFolderPair size;
+        std::string installed;
+        CSourceFiles source;
+    };
+    const CSizeFolders installed = SizeFolders(work.m_installedSet, work.m_installedSet);
+    std::vector<CPending> pending;
     bool ok = true;
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        if (PathExists(sizes[s].m_strTo)) continue;
+        CPending p{sizes[s], AddTrailingSeparator(installed[s].m_strFrom), {}};
+        ok = p.source.Read(work, sizes[s].m_strFrom, checked) && ok;
+        pending.push_back(std::move(p));
+    }
+    std::uint32_t total = 0;
+    for (const CPending& p : pending) total += static_cast<std::uint32_t>(p.source.names.size());
+    StartProgress(work.m_progress, total);
+
+    for (const CPending& p : pending) StartStaging(work, p.size.m_strTo);
     // Both sizes are copied, whatever the first gave.
-    for (const CFolderPair& size : pending)
-        ok = CopyFolder(work, size.m_strFrom, StagedFolder(size.m_strTo)) >= 0 && ok;
-    for (const CFolderPair& size : pending) {
+    for (CPending& p : pending) {
         if (!ok) break;
-        ok = MoveFileA(StagedFolder(size.m_strTo).c_str(), size.m_strTo.c_str()) != FALSE;
-        if (!ok) work.NoteFailure({GetLastError(), size.m_strTo});
+        const std::string from = AddTrailingSeparator(p.size.m_strFrom);
+        const std::string staged = AddTrailingSeparator(StagedFolder(p.size.m_strTo));
+        const CSourceFiles& source = p.source;
+        std::vector<CListedFile> entries(source.names.size());
+        CIndexedLines failures;
+        // New names in one folder are made one at a time, but each copy's flush waits for the
+        // disk: two threads let one create while the other's flush waits, and let the file system
+        // group the flushes.
+        work.m_copyThreads.ForEach(source.names.size(), kCopyThreads, [&](std::size_t i) {
+            const std::string& name = source.names[i];
+            CListedFile& entry = entries[i];
+            entry.m_strName = name;
+            const CListedFile* listed = source.Entry(i);
+            if (listed && listed->m_bLost) {
+                entry.m_bLost = true;
+                work.NoteDamaged(from + name, true);
+                return;
+            }
+            CCopyOptions options;
+            options.m_bFlush = true;
+            options.m_check = [&](std::string_view bytes) {
+                if (checked && !source.Trusted(i, bytes, p.installed + name)) return false;
+                entry.m_nSize = bytes.size();
+                entry.m_nSum = Fnv1a64(bytes);
+                return true;
+            };
+            switch (work.CopyOneFile(from + name, staged + name, CopyTarget::kNew, options)) {
+            case CopyEnd::kCopied:
+                break;
+            case CopyEnd::kRefused:
+                entry.m_bLost = true;
+                work.NoteDamaged(from + name, false);
+                break;
+            default:
+                failures.Add(i, from + name + " -> " + staged + name);
+                break;
+            }
+        });
+        if (!failures.Empty()) ok = false;
+        failures.MoveTo(work.m_runLines);
+        if (!ok) break;
+        CBackupList list;
+        for (CListedFile& entry : entries) list.Add(std::move(entry));
+        CCopyFailure failure;
+        if (list.Write(staged, &work.m_holds, &failure) != ERROR_SUCCESS) {
+            work.NoteFailure(failure);
+            work.AddRunLine(failure.m_strPath);
+            ok = false;
+        }
+    }
+    // Every file and list is on the disk: only now does a folder take the backup's name.
+    for (const CPending& p : pending) {
+        if (!ok) break;
+        const DWORD error = MoveDurably(StagedFolder(p.size.m_strTo), p.size.m_strTo, 0, &work.m_holds);
+        if (error != ERROR_SUCCESS) {
+            work.NoteFailure({error, p.size.m_strTo});
+            ok = false;
+        }
     }
     if (!ok) {
-        for (const CFolderPair& size : pending)
-            if (PathExists(StagedFolder(size.m_strTo))) RemoveFileFolder(StagedFolder(size.m_strTo));
+        for (const CPending& p : pending)
+            if (PathExists(StagedFolder(p.size.m_strTo))) RemoveFileFolder(StagedFolder(p.size.m_strTo));
     }
     work.m_progress.SetPos(0);
     return ok;
@@ -76,47 +206,191 @@ bool IsBackupLinkFree(const CWorkContext& work) {
 }
 
 bool TakeBackup(CWorkContext& work) {
-    return IsBackupLinkFree(work) && StageIntoBackup(work, SizeFolders(work.m_installedSet, work.m_backupSet));
+    return IsBackupLinkFree(work) && StageIntoBackup(work, SizeFolders(work.m_installedSet, work.m_backupSet), false);
 }
 
 // The found backup is another folder's only copy of the originals: it is read, never changed.
 bool AdoptBackup(CWorkContext& work, const CIconSet& found) {
-    return IsBackupLinkFree(work) && StageIntoBackup(work, SizeFolders(found, work.m_backupSet));
+    return IsBackupLinkFree(work) && StageIntoBackup(work, SizeFolders(found, work.m_backupSet), true);
 }
 
 // An installed bitmap that the backup lacks was added after the backup was taken, or was there
 // when the backup found the installed folders missing. The tool has never switched it, so it is
 // an original, and the switch would overwrite it with no copy kept: it goes into the backup
-// first. Each copy goes through the staged folder and is renamed into place, so a copy cut off
-// by a crash never stands in the backup.
+// first. Each copy goes through the staged folder, flushed, and is renamed into place, so a copy
+// cut off by a crash never stands in the backup; the list follows, written durably. A file the
+// list names is never taken again, lost or not: the installed one may be switched.
 bool CompleteBackup(CWorkContext& work) {
     if (!IsBackupLinkFree(work)) return false;
     bool ok = true;
     for (const CFolderPair& size : SizeFolders(work.m_installedSet, work.m_backupSet)) {
         const std::string to = AddTrailingSeparator(size.m_strTo);
         const std::string staged = AddTrailingSeparator(StagedFolder(size.m_strTo));
-        bool staging = false;
+        CBackupList list;
+        CCopyFailure failure;
+        const ListState state = list.Read(size.m_strTo, &work.m_holds, &failure);
+        if (state == ListState::kUnreadable) {
+            work.NoteFailure(failure);
+            ok = false;
+            continue;
+        }
+        const bool listed = state == ListState::kGood;
+        bool staging = false, added = false;
         CFileEnumerator installed(size.m_strFrom);
         for (std::string name; installed.Next(name);) {
-            if (PathExists(to + name)) continue;
+            if (IsListFile(name)) continue;
+            if (listed ? list.Find(name) != nullptr : PathExists(to + name)) continue;
             if (!staging) {
                 StartStaging(work, size.m_strTo);
                 staging = true;
             }
-            bool copied =
-                work.CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew) == CopyEnd::kCopied;
-            if (copied && !MoveFileA((staged + name).c_str(), (to + name).c_str())) {
-                work.NoteFailure({GetLastError(), to + name});
-                copied = false;
+            CListedFile entry;
+            entry.m_strName = name;
+            CCopyOptions options;
+            options.m_bFlush = true;
+            options.m_check = [&](std::string_view bytes) {
+                entry.m_nSize = bytes.size();
+                entry.m_nSum = Fnv1a64(bytes);
+                return true;
+            };
+            bool copied = work.CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew, options) ==
+                          CopyEnd::kCopied;
+            // Replacing: a file that a cut left in place but not yet listed is taken again.
+            if (copied) {
+                const DWORD error = MoveDurably(staged + name, to + name, MOVEFILE_REPLACE_EXISTING, &work.m_holds);
+                if (error != ERROR_SUCCESS) {
+                    work.NoteFailure({error, to + name});
+                    copied = false;
+                }
             }
             if (!copied) {
                 work.AddRunLine(installed.Folder() + name + " -> " + to + name);
                 ok = false;
+                continue;
             }
+            list.Add(std::move(entry));
+            added = true;
         }
         if (staging) RemoveFileFolder(StagedFolder(size.m_strTo));
+        // A backup from an earlier version stays without a list: a list made now would vouch for
+        // files it never saw whole.
+        if (listed && added && list.Write(size.m_strTo, &work.m_holds, &failure) != ERROR_SUCCESS) {
+            work.NoteFailure(failure);
+            work.AddRunLine(failure.m_strPath);
+            ok = false;
+        }
     }
     return ok;
+}
+
+bool RestoreBackup(CWorkContext& work) {
+    const CSizeFolders sizes = SizeFolders(work.m_backupSet, work.m_installedSet);
+    std::array<CSourceFiles, 2> sources;
+    bool ok = true;
+    std::uint32_t total = 0;
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        ok = sources[s].Read(work, sizes[s].m_strFrom, true) && ok;
+        // A list that is not whole vouches for nothing in its folder: nothing of it is written.
+        if (sources[s].state == ListState::kDamaged)
+            work.NoteDamaged(AddTrailingSeparator(sizes[s].m_strFrom) + kBackupListFile, false);
+        total += static_cast<std::uint32_t>(sources[s].names.size());
+    }
+    StartProgress(work.m_progress, total);
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        const CSourceFiles& source = sources[s];
+        const std::string from = AddTrailingSeparator(sizes[s].m_strFrom);
+        const std::string to = AddTrailingSeparator(sizes[s].m_strTo);
+        // Into a folder without files every copy creates its file. New names in one folder are
+        // made one at a time, so those copies stay on one thread.
+        const bool creating = !HoldsPlainFile(to);
+        CIndexedLines failures;
+        work.m_copyThreads.ForEach(source.names.size(), creating ? 1 : kCopyThreads, [&](std::size_t i) {
+            const std::string& name = source.names[i];
+            const CListedFile* listed = source.Entry(i);
+            if (listed && listed->m_bLost) return work.NoteDamaged(from + name, true);
+            CCopyOptions options;
+            options.m_check = [&](std::string_view bytes) { return source.Trusted(i, bytes, to + name); };
+            switch (work.CopyOneFile(from + name, to + name, creating ? CopyTarget::kNew : CopyTarget::kExistingOrNew,
+                                     options)) {
+            case CopyEnd::kCopied:
+                break;
+            case CopyEnd::kRefused:
+                work.NoteDamaged(from + name, false);
+                break;
+            case CopyEnd::kSourceMissing:
+            case CopyEnd::kTargetMissing:
+            case CopyEnd::kFailed:
+                // A listed file that is gone is damage, not a failed copy.
+                if (listed && !PathExists(from + name)) {
+                    work.NoteDamaged(from + name, false);
+                    break;
+                }
+                failures.Add(i, from + name + " -> " + to + name);
+                break;
+            }
+        });
+        if (!failures.Empty()) ok = false;
+        failures.MoveTo(work.m_runLines);
+    }
+    work.m_progress.SetPos(0);
+    return ok;
+}
+
+BackupHealth CheckBackup(CWorkContext& work, std::array<bool, 2>& damaged) {
+    damaged = {false, false};
+    const CSizeFolders sizes = SizeFolders(work.m_backupSet, work.m_backupSet);
+    BackupHealth health = BackupHealth::kSound;
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        const std::string folder = AddTrailingSeparator(sizes[s].m_strFrom);
+        if (!PathExists(folder)) continue;
+        CBackupList list;
+        CCopyFailure failure;
+        switch (list.Read(folder, &work.m_holds, &failure)) {
+        case ListState::kNone:
+            continue;
+        case ListState::kUnreadable:
+            work.NoteFailure(failure);
+            health = BackupHealth::kUnreadable;
+            continue;
+        case ListState::kDamaged:
+            work.NoteDamaged(folder + kBackupListFile, false);
+            damaged[s] = true;
+            continue;
+        case ListState::kGood:
+            break;
+        }
+        CBackupList present; // the folder's files and sizes, from its entries
+        CFileEnumerator files(folder);
+        for (std::string name; files.Next(name);) {
+            CListedFile file;
+            file.m_strName = name;
+            file.m_nSize = files.Size();
+            present.Add(std::move(file));
+        }
+        for (const auto& [key, file] : list) {
+            const CListedFile* there = present.Find(file.m_strName);
+            if (file.m_bLost || !there || there->m_nSize != file.m_nSize) {
+                work.NoteDamaged(folder + file.m_strName, false);
+                damaged[s] = true;
+            }
+        }
+    }
+    if (health == BackupHealth::kUnreadable) return health;
+    return damaged[0] || damaged[1] ? BackupHealth::kDamaged : BackupHealth::kSound;
+}
+
+std::string KeepDamagedAside(CWorkContext& work, const std::string& folder) {
+    const std::string base = StripTrailingSeparator(folder);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = base + ".damaged-" + std::to_string(n);
+        if (PathExists(aside)) continue;
+        const DWORD error = MoveDurably(base, aside, 0, &work.m_holds);
+        if (error == ERROR_SUCCESS) return aside;
+        work.NoteFailure({error, base});
+        return {};
+    }
+    work.NoteFailure({ERROR_ALREADY_EXISTS, base});
+    return {};
 }
 
 } // namespace tessival

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "files/backup_list.h"
 #include "win/file_system.h"
 #include "win/path.h"
 #include "win/registry.h"
@@ -73,7 +74,15 @@ bool InstallationFound(const CIconSet& installed) {
 }
 
 bool BackupExists(const CIconSet& backupSet) {
-    return PathExists(backupSet.m_strIcon16Folder) && PathExists(backupSet.m_strIcon24Folder);
+    for (const std::string* folder : {&backupSet.m_strIcon16Folder, &backupSet.m_strIcon24Folder}) {
+        if (!PathExists(*folder)) return false;
+        // Its files are checked as they are read, by the restore and the adoption: a check here
+        // would read every file each time the window opens or a run ends. A list held by another
+        // program for now says nothing against the backup.
+        CBackupList list;
+        if (list.Read(*folder) == ListState::kDamaged) return false;
+    }
+    return true;
 }
 
 CSizeFolders SizeFolders(const CIconSet& from, const CIconSet& to) {

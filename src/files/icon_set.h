@@ -55,7 +55,8 @@ inline std::string BitmapPath(const std::string& folder, const std::string& id) 
 // nothing, both are missing.
 bool InstallationFound(const CIconSet& installed);
 
-// True when both folders of the backup set exist.
+// True when both folders of the backup set exist, and neither holds a damaged list (one from an
+// earlier version holds none, and is accepted as such).
 bool BackupExists(const CIconSet& backupSet);
 
 // One size's folders of a copy between two sets: from one set's folder into the other's.

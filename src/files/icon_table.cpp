@@ -68,7 +68,7 @@ bool CIconTableWriter::WriteTable() {
     // A table that is a link is refused like one held open: the older one stays as it was.
     if (!IsLinkFreeBelow(m_strProgramFolder, m_strPath)) return false;
     CTextFileWriter file;
-    if (!file.Create(m_strPath)) return false;
+    if (!file.Create(m_strPath, m_pHolds)) return false;
 
     // Only 16-pixel images: the page shows each icon once.
     const std::string installed16 = AddTrailingSeparator(m_pInstalledSet->m_strIcon16Folder);

@@ -6,6 +6,7 @@
 
 #include "files/icon_set.h"
 #include "map/icon_map.h"
+#include "win/hold_waits.h"
 
 namespace tessival {
 
@@ -37,6 +38,8 @@ public:
     const CRecordList* m_pRecords = nullptr;
     const CIconSet* m_pInstalledSet = nullptr;
     const CIconSet* m_pBackupSet = nullptr;
+    // A table held open by another program for a moment is waited for within this budget.
+    CHoldBudget* m_pHolds = nullptr;
     std::string m_strProgramFolder;
 };
 

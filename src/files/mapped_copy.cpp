@@ -59,6 +59,7 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
             flagMissing(i, record.m_strNewName, to);
             break;
         case CopyEnd::kFailed:
+        case CopyEnd::kRefused: // no check is asked for
             ok = false;
             lines.Add(i, from + " -> " + to);
             break;

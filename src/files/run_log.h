@@ -7,7 +7,7 @@ namespace tessival {
 
 inline constexpr char kRunLogFile[] = "Tessival.log";
 
-// Writes the run lines to Tessival.log; an empty list leaves the file as it was. True when the
+// Writes the run's notes and the run lines to Tessival.log; an empty list leaves the file as it was. True when the
 // file was written.
 bool WriteRunLog(const CWorkContext& work);
 

@@ -25,6 +25,8 @@ constexpr CStopRow kStops[] = {
     {IDS_NO_OLD_LOOK, kExitAllDone},
     {IDS_NO_INSTALLED_BITMAPS, kExitAllDone},
     {IDS_NO_INSTALLATION, kExitNoInstallation},
+    {IDS_RESTORE_DAMAGED, kExitBackupDamaged},
+    {IDS_SWITCH_BACKUP_DAMAGED, kExitBackupDamaged},
 };
 
 // The stop a run's result (0 or a message ID) stands for; kExitOtherStop for an ID with no row.
@@ -55,6 +57,8 @@ std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode) {
     line += "コピー " + std::to_string(outcome.m_counts.m_nCopied) + "件、";
     line += "見つからない " + std::to_string(outcome.m_counts.m_nMissing) + "件、";
     line += "失敗 " + std::to_string(outcome.m_counts.m_nFailed) + "件、";
+    if (outcome.m_counts.m_nDamaged > 0)
+        line += "壊れたバックアップ " + std::to_string(outcome.m_counts.m_nDamaged) + "件、";
     line += "終了コード " + std::to_string(exitCode);
     return line;
 }

@@ -27,7 +27,10 @@ inline constexpr DWORD kExitNoBackup = 0x50;          // a restore with no backu
 inline constexpr DWORD kExitRestoreFailed = 0x60;     // box 112
 inline constexpr DWORD kExitOriginalsNotFound = 0x70; // the box that refuses a switch when the originals are gone
 inline constexpr DWORD kExitBadUsage = 0x80;          // an option the program does not know
-inline constexpr DWORD kExitOtherStop = 0xF0;         // a stop box with no row in the table
+// The backup's files do not agree with its list: a restore that left them out (box 160), or a
+// switch that would not rely on it (box 164). The log names each damaged file.
+inline constexpr DWORD kExitBackupDamaged = 0x90;
+inline constexpr DWORD kExitOtherStop = 0xF0; // a stop box with no row in the table
 inline constexpr DWORD kExitStopMask = 0xF0;
 
 // The exit code of a run that was started: its stop, or kExitNoInstallation when the

@@ -2,6 +2,8 @@
 // texts, result codes and boxes. The file work itself is the files layer's.
 #include "runs/runs.h"
 
+#include <algorithm>
+#include <array>
 #include <future>
 #include <system_error>
 #include <utility>
@@ -91,7 +93,7 @@ void CRunner::StartWorker(RunCode run) {
     m_outcome.m_run = run;
     m_nExitCode = 0;
     m_strStopDetail.clear();
-    m_work.StartPhase();
+    m_work.StartRun();
     // The thread exists before any window state changes, and waits until the buttons are off:
     // they go off before the click's handler returns, so no later message sees them enabled
     // mid-run. A thread that cannot be had leaves them as they are, and the run fails.
@@ -155,6 +157,7 @@ UINT CRunner::RunSwitch() {
     if (!InstallationFound(m_work.m_installedSet)) return IDS_NO_INSTALLATION;
     if (m_work.m_records.empty()) return IDS_NO_ROWS;
     if (const UINT failed = AdoptRecordedBackup()) return failed;
+    if (const UINT refused = CheckOwnBackup()) return refused;
     if (!BackupExists(m_work.m_backupSet)) {
         // With no backup anywhere, a backup taken now would hold the old look as the originals:
         // the installation stays as it is.
@@ -172,6 +175,7 @@ UINT CRunner::RunSwitch() {
     table.m_pRecords = &m_work.m_records;
     table.m_pInstalledSet = &m_work.m_installedSet;
     table.m_pBackupSet = &m_work.m_backupSet;
+    table.m_pHolds = &m_work.m_holds;
     const bool tableWritten = table.WriteTable();
     // A table that could not be written is not offered: the page there is older, or cut short.
     if (!tableWritten) m_work.AddRunLine(table.m_strPath + " : " + LoadText(IDS_TABLE_NOT_WRITTEN));
@@ -199,6 +203,8 @@ UINT CRunner::RunRestore() {
     if (const UINT failed = AdoptRecordedBackup()) return failed;
     m_view.SetStatus(IDS_RESTORE_RUNNING);
     if (!RestoreIcons()) return Stopped(IDS_RESTORE_FAILED);
+    // The rest is restored; the record still says switched, since those bitmaps may be.
+    if (m_work.m_counts.m_nDamaged > 0) return Stopped(IDS_RESTORE_DAMAGED);
     // Only a complete restore: after a partial one some bitmaps still show the old look.
     WriteSwitchRecord(false);
     WriteRunLog(m_work);
@@ -218,8 +224,41 @@ UINT CRunner::AdoptRecordedBackup() {
     return AdoptBackup(m_work, found) ? 0 : Stopped(IDS_BACKUP_FAILED);
 }
 
+// A backup that does not agree with its list is never relied on. While the installation may be
+// switched, the damaged files' originals may be nowhere else: the switch stops before it touches
+// anything, and the restore can still bring back the rest. Otherwise the installation holds the
+// originals: the damaged folder is kept aside under a new name, never deleted, and a new backup
+// is taken in its place.
+UINT CRunner::CheckOwnBackup() {
+    m_work.StartPhase();
+    std::array<bool, 2> damaged{};
+    switch (CheckBackup(m_work, damaged)) {
+    case BackupHealth::kSound:
+        return 0;
+    case BackupHealth::kUnreadable:
+        return Stopped(IDS_BACKUP_FAILED);
+    case BackupHealth::kDamaged:
+        break;
+    }
+    if (RecordSaysSwitched(m_work) || LooksSwitched(m_work)) return Stopped(IDS_SWITCH_BACKUP_DAMAGED);
+    const std::array<const std::string*, 2> folders = {&m_work.m_backupSet.m_strIcon16Folder,
+                                                       &m_work.m_backupSet.m_strIcon24Folder};
+    for (std::size_t s = 0; s < folders.size(); ++s) {
+        if (!damaged[s]) continue;
+        const std::string aside = KeepDamagedAside(m_work, *folders[s]);
+        if (aside.empty()) return Stopped(IDS_BACKUP_FAILED);
+        m_work.m_runNotes.push_back(
+            FormatText(IDS_DAMAGED_KEPT_ASIDE, {ShownPath(m_work, *folders[s]), ShownPath(m_work, aside)}));
+    }
+    return 0;
+}
+
 UINT CRunner::Stopped(UINT result) {
-    m_strStopDetail = StopDetail(m_work, result);
+    // Each damaged backup file has its line, in the order of their paths.
+    std::sort(m_work.m_damaged.begin(), m_work.m_damaged.end());
+    for (const std::string& path : m_work.m_damaged) m_work.AddRunLine(DamagedLine(m_work, path));
+    const bool damage = result == IDS_RESTORE_DAMAGED || result == IDS_SWITCH_BACKUP_DAMAGED;
+    m_strStopDetail = damage ? DamagedDetail(m_work, result) : StopDetail(m_work, result);
     if (!m_strStopDetail.empty()) m_work.AddRunLine(m_strStopDetail);
     WriteRunLog(m_work);
     return result;
@@ -255,12 +294,7 @@ bool CRunner::SwitchIcons() {
 
 bool CRunner::RestoreIcons() {
     m_work.StartPhase();
-    const CSizeFolders sizes = SizeFolders(m_work.m_backupSet, m_work.m_installedSet);
-    StartProgress(m_view.Progress(), CountSourceFiles(m_work, sizes));
-    bool ok = true;
-    for (const CFolderPair& size : sizes) ok = CopyFolder(m_work, size.m_strFrom, size.m_strTo) >= 0 && ok;
-    m_view.Progress().SetPos(0);
-    return ok;
+    return RestoreBackup(m_work);
 }
 
 bool CRunner::WriteSwitchRecord(bool switched) {

@@ -62,6 +62,8 @@ private:
     UINT RunSwitch();
     UINT RunRestore();
     UINT AdoptRecordedBackup();
+    // A switch's look at its own backup before it relies on it: 0, or the stop.
+    UINT CheckOwnBackup();
     // A run that stops with result still logs the lines of its phase, and the line that says
     // which file stopped it, why, and what to do (StopDetail), which its box shows too.
     UINT Stopped(UINT result);

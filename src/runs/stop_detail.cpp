@@ -56,6 +56,18 @@ std::string ShownPath(const CWorkContext& work, const std::string& path) {
     return path;
 }
 
+std::string DamagedLine(const CWorkContext& work, const std::string& path) {
+    return FormatText(IDS_DAMAGED_FILE, {ShownPath(work, path)});
+}
+
+std::string DamagedDetail(const CWorkContext& work, UINT result) {
+    if (work.m_damaged.empty()) return {};
+    std::string detail = DamagedLine(work, work.m_damaged.front());
+    if (work.m_damaged.size() > 1) detail += FormatText(IDS_DAMAGED_MORE, {std::to_string(work.m_damaged.size() - 1)});
+    return detail +
+           LoadText(result == IDS_RESTORE_DAMAGED ? IDS_NEXT_AFTER_DAMAGED_RESTORE : IDS_NEXT_AFTER_DAMAGED_SWITCH);
+}
+
 std::string StopDetail(const CWorkContext& work, UINT result) {
     const UINT next = NextStepOf(result);
     if (next == 0 || work.m_firstFailure.m_nError == ERROR_SUCCESS) return {};

@@ -18,4 +18,10 @@ std::string ShownPath(const CWorkContext& work, const std::string& path);
 // was recorded (a backup refused for a link, say) or for any other result.
 std::string StopDetail(const CWorkContext& work, UINT result);
 
+// For a run stopped with box 160 or 164: the first damaged backup file, how many more, and what
+// to do. Empty when none was noted.
+std::string DamagedDetail(const CWorkContext& work, UINT result);
+// The log's line for one damaged backup file.
+std::string DamagedLine(const CWorkContext& work, const std::string& path);
+
 } // namespace tessival

@@ -4,7 +4,8 @@
 // runs inside the single-threaded wineserver and waits for the disk, about two thirds of a copy;
 // opening the target as it is and writing over it costs a third of CopyFileA. On NTFS a
 // truncation costs less, and the in-place copy still saves the freeing and allocating of the
-// file's clusters.
+// file's clusters. A new file is created through handles too: six server requests where
+// CopyFileA makes nine, and a handle to flush.
 #include "win/file_copy.h"
 
 #include <windows.h>
@@ -24,7 +25,7 @@ constexpr DWORD kTargetShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kProtecting = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 // The attributes a copy carries over from its source, as CopyFileA creates its target with them.
 constexpr DWORD kCarried = kProtecting | FILE_ATTRIBUTE_ARCHIVE;
-// Bitmaps are a few kilobytes: one read and one write each.
+// Bitmaps are a few kilobytes: one read each.
 constexpr DWORD kChunk = 64 * 1024;
 
 enum class OpenEnd { kOpened, kMissing, kFailed };
@@ -60,69 +61,95 @@ OpenEnd OpenExistingTarget(const std::string& to, CUniqueFile& target, CCopyFail
     return OpenEnd::kOpened;
 }
 
-// Writes the source's bytes over the open target from its start, cuts off what is left behind
-// them, and gives the target the source's last-write time. A kill in the middle leaves a mixed
-// file, as a CopyFileA cut off does; the backup it is restored from is untouched.
-bool Overwrite(HANDLE source, HANDLE target, const std::string& from, const std::string& to, CCopyFailure* failure) {
-    // One call for the last-write time and the attributes (what GetFileTime reads); not
-    // GetFileInformationByHandle, which asks Wine's server for the volume, half a millisecond.
-    FILE_BASIC_INFO sourceInfo{}, targetInfo{};
-    LARGE_INTEGER oldSize{};
-    if (!GetFileInformationByHandleEx(source, FileBasicInfo, &sourceInfo, sizeof sourceInfo))
-        return Note(failure, GetLastError(), from);
-    if (!GetFileInformationByHandleEx(target, FileBasicInfo, &targetInfo, sizeof targetInfo) ||
-        !GetFileSizeEx(target, &oldSize))
-        return Note(failure, GetLastError(), to);
-    static thread_local char buffer[kChunk];
-    LONGLONG size = 0;
+// The whole source, read before the target is touched, so that a check sees every byte first.
+bool ReadSource(HANDLE source, std::string& bytes) {
+    bytes.clear();
     for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kChunk);
         DWORD read = 0;
-        if (!ReadFile(source, buffer, kChunk, &read, nullptr)) return Note(failure, GetLastError(), from);
-        if (!read) break;
-        if (!WriteAll(target, buffer, read)) return Note(failure, GetLastError(), to);
-        size += read;
+        if (!ReadFile(source, bytes.data() + had, kChunk, &read, nullptr)) return false;
+        bytes.resize(had + read);
+        if (!read) return true;
     }
-    // Only a shorter source needs the end moved: setting it at an unchanged size still costs
-    // about a tenth of the copy under Wine.
-    if (size < oldSize.QuadPart && !SetEndOfFile(target)) return Note(failure, GetLastError(), to);
-    FILETIME lastWrite;
-    lastWrite.dwLowDateTime = static_cast<DWORD>(sourceInfo.LastWriteTime.QuadPart);
-    lastWrite.dwHighDateTime = static_cast<DWORD>(sourceInfo.LastWriteTime.QuadPart >> 32);
-    if (!SetFileTime(target, nullptr, nullptr, &lastWrite)) return Note(failure, GetLastError(), to);
+}
+
+FILETIME LastWriteOf(const FILE_BASIC_INFO& info) {
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart);
+    time.dwHighDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart >> 32);
+    return time;
+}
+
+// The target's last-write time and, where they differ from what it has, the source's attributes.
+bool FinishTarget(HANDLE target, const FILE_BASIC_INFO& sourceInfo, DWORD targetAttributes) {
+    const FILETIME lastWrite = LastWriteOf(sourceInfo);
+    if (!SetFileTime(target, nullptr, nullptr, &lastWrite)) return false;
     // A hidden or system target (or a source that is one) ends with the source's attributes, as
     // CopyFileA's new file does. Rare, so asked for only when they differ.
-    if ((sourceInfo.FileAttributes ^ targetInfo.FileAttributes) & kProtecting) {
+    if ((sourceInfo.FileAttributes ^ targetAttributes) & kProtecting) {
         FILE_BASIC_INFO attributes{};
         attributes.FileAttributes = sourceInfo.FileAttributes & kCarried;
         if (!attributes.FileAttributes) attributes.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        if (!SetFileInformationByHandle(target, FileBasicInfo, &attributes, sizeof attributes))
-            return Note(failure, GetLastError(), to);
+        if (!SetFileInformationByHandle(target, FileBasicInfo, &attributes, sizeof attributes)) return false;
     }
     return true;
 }
 
-// CopyFileA refuses to replace a read-only, hidden or system target, and gives the target the
-// source's attributes when it copies. So the attributes are reset only where they stopped it.
-// CopyFileA does not say which side refused it: a source that cannot be opened as the copy opens
-// it is named with its own error, or else the target. Asked only after a failure.
-bool NoteCreateFailure(CCopyFailure* failure, DWORD error, const std::string& from, const std::string& to) {
-    if (!failure) return false;
-    const CUniqueFile source(
-        CreateFileA(from.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!source) return Note(failure, GetLastError(), from);
-    return Note(failure, error, to);
+// Writes the source's bytes over the open target from its start and cuts off what is left behind
+// them. A kill in the middle leaves a mixed file, as a CopyFileA cut off does; the backup it is
+// restored from is untouched.
+bool Overwrite(const std::string& bytes, const FILE_BASIC_INFO& sourceInfo, HANDLE target, const std::string& to,
+               bool flush, CCopyFailure* failure) {
+    // One call for the last-write time and the attributes (what GetFileTime reads); not
+    // GetFileInformationByHandle, which asks Wine's server for the volume, half a millisecond.
+    FILE_BASIC_INFO targetInfo{};
+    LARGE_INTEGER oldSize{};
+    if (!GetFileInformationByHandleEx(target, FileBasicInfo, &targetInfo, sizeof targetInfo) ||
+        !GetFileSizeEx(target, &oldSize))
+        return Note(failure, GetLastError(), to);
+    if (!WriteAll(target, bytes.data(), static_cast<DWORD>(bytes.size()))) return Note(failure, GetLastError(), to);
+    // Only a shorter source needs the end moved: setting it at an unchanged size still costs
+    // about a tenth of the copy under Wine.
+    if (static_cast<LONGLONG>(bytes.size()) < oldSize.QuadPart && !SetEndOfFile(target))
+        return Note(failure, GetLastError(), to);
+    if (!FinishTarget(target, sourceInfo, targetInfo.FileAttributes)) return Note(failure, GetLastError(), to);
+    if (flush && !FlushFileBuffers(target)) return Note(failure, GetLastError(), to);
+    return true;
 }
 
-bool CreateCopy(const std::string& from, const std::string& to, CCopyFailure* failure) {
-    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
-    DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesA(to.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kProtecting)) {
+CUniqueFile CreateTarget(const std::string& to, DWORD attributes) {
+    return CUniqueFile(
+        CreateFileA(to.c_str(), GENERIC_WRITE, kTargetShare, nullptr, CREATE_ALWAYS, attributes, nullptr));
+}
+
+// A new target with the source's bytes, time and attributes, as CopyFileA creates it. CopyFileA
+// refuses to replace a hidden or system file, and so does this create: such a target's attributes
+// are reset only where they stopped it. A copy that fails after the create leaves no file behind,
+// as CopyFileA leaves none.
+bool CreateCopy(const std::string& bytes, const FILE_BASIC_INFO& sourceInfo, const std::string& from,
+                const std::string& to, bool flush, CCopyFailure* failure) {
+    // Created writable: a read-only source's attribute is given last, through the handle.
+    DWORD created = sourceInfo.FileAttributes & kCarried & ~FILE_ATTRIBUTE_READONLY;
+    if (!created) created = FILE_ATTRIBUTE_NORMAL;
+    CUniqueFile target = CreateTarget(to, created);
+    if (!target) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesA(to.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & kProtecting))
+            return Note(failure, error, PathExists(from) ? to : from);
         SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
-        error = GetLastError();
+        target = CreateTarget(to, created);
+        if (!target) return Note(failure, GetLastError(), to);
     }
-    return NoteCreateFailure(failure, error, from, to);
+    const bool written = WriteAll(target.get(), bytes.data(), static_cast<DWORD>(bytes.size())) &&
+                         FinishTarget(target.get(), sourceInfo, created) && (!flush || FlushFileBuffers(target.get()));
+    if (written) return true;
+    Note(failure, GetLastError(), to);
+    target.reset();
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(to.c_str());
+    return false;
 }
 
 // The open's own error tells a missing file; any other refusal is looked at once more, so that a
@@ -132,10 +159,8 @@ bool OpenFoundNothing(const std::string& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || !PathExists(path);
 }
 
-} // namespace
-
-CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target, CCopyFailure* failure) {
-    if (target == CopyTarget::kNew) return CreateCopy(from, to, failure) ? CopyEnd::kCopied : CopyEnd::kFailed;
+CopyEnd CopyOnce(const std::string& from, const std::string& to, CopyTarget target, CCopyFailure* failure,
+                 const CCopyOptions& options) {
     const bool mustExist = target == CopyTarget::kExisting;
     const CUniqueFile source(CreateFileA(from.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -148,17 +173,44 @@ CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget ta
         // A source that is there but cannot be read: a missing target is still named first.
         return PathExists(to) ? CopyEnd::kFailed : CopyEnd::kTargetMissing;
     }
+    FILE_BASIC_INFO sourceInfo{};
+    if (!GetFileInformationByHandleEx(source.get(), FileBasicInfo, &sourceInfo, sizeof sourceInfo))
+        return Note(failure, GetLastError(), from), CopyEnd::kFailed;
+    static thread_local std::string bytes;
+    if (!ReadSource(source.get(), bytes)) return Note(failure, GetLastError(), from), CopyEnd::kFailed;
+    if (options.m_check && !options.m_check(bytes)) return CopyEnd::kRefused;
+    const auto created = [&] {
+        return CreateCopy(bytes, sourceInfo, from, to, options.m_bFlush, failure) ? CopyEnd::kCopied : CopyEnd::kFailed;
+    };
+    if (target == CopyTarget::kNew) return created();
     CUniqueFile written;
     switch (OpenExistingTarget(to, written, failure)) {
     case OpenEnd::kOpened:
-        return Overwrite(source.get(), written.get(), from, to, failure) ? CopyEnd::kCopied : CopyEnd::kFailed;
+        return Overwrite(bytes, sourceInfo, written.get(), to, options.m_bFlush, failure) ? CopyEnd::kCopied
+                                                                                          : CopyEnd::kFailed;
     case OpenEnd::kMissing:
-        if (mustExist) return CopyEnd::kTargetMissing;
-        return CreateCopy(from, to, failure) ? CopyEnd::kCopied : CopyEnd::kFailed;
+        return mustExist ? CopyEnd::kTargetMissing : created();
     case OpenEnd::kFailed:
         break;
     }
     return CopyEnd::kFailed;
+}
+
+} // namespace
+
+CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target, CCopyFailure* failure,
+                   const CCopyOptions& options) {
+    // A copy refused by a hold starts over, from the source's open: what it wrote before the
+    // refusal is written again from the start.
+    CHoldWaits waits(options.m_pHolds);
+    for (;;) {
+        CCopyFailure why;
+        const CopyEnd end = CopyOnce(from, to, target, &why, options);
+        if (end != CopyEnd::kFailed || !waits.Retry(why.m_nError, why.m_strPath)) {
+            if (end == CopyEnd::kFailed && failure) *failure = std::move(why);
+            return end;
+        }
+    }
 }
 
 } // namespace tessival

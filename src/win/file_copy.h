@@ -1,11 +1,16 @@
 // The single-file copy at the disk's floor: an existing target is overwritten in place, a new one
-// is created by CopyFileA. Either way the copy ends as CopyFileA ends it: the source's bytes with
-// no tail, the source's last-write time and attributes.
+// is created through handles. Either way the copy ends as CopyFileA ends it: the source's bytes
+// with no tail, the source's last-write time and attributes. It may be flushed to the disk before
+// it returns, may wait out a moment's hold, and may have its bytes checked before it writes.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include "win/hold_waits.h"
 
 namespace tessival {
 
@@ -19,8 +24,9 @@ enum class CopyTarget {
 // How a copy ended. A copy onto an existing target (kExisting) tells a missing source or target
 // from a failure, so a caller that names missing files need not look for each first: under Wine
 // every look is a lookup of the path. The other kinds create a missing target, and count a source
-// that vanished as a failed copy.
-enum class CopyEnd { kCopied, kFailed, kSourceMissing, kTargetMissing };
+// that vanished as a failed copy. kRefused: the check refused the source's bytes, and the target
+// was not touched.
+enum class CopyEnd { kCopied, kFailed, kSourceMissing, kTargetMissing, kRefused };
 
 // Why a copy failed: the Windows error, and the file it was met on (the source or the target).
 struct CCopyFailure {
@@ -28,7 +34,19 @@ struct CCopyFailure {
     std::string m_strPath;
 };
 
+struct CCopyOptions {
+    // The target's bytes are on the disk when the copy returns (FlushFileBuffers, which Wine
+    // turns into an fsync): a backup's copy, before anything it protects is changed.
+    bool m_bFlush = false;
+    // A copy refused by a hold is tried again within this budget (CHoldWaits); none: at once final.
+    CHoldBudget* m_pHolds = nullptr;
+    // Given the source's whole bytes, on the copying thread, before the target is opened for
+    // writing; false refuses the copy. May be called again when a hold makes the copy start over.
+    std::function<bool(std::string_view)> m_check;
+};
+
 // A failed copy (kFailed) tells why in *failure, when given.
-CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target, CCopyFailure* failure = nullptr);
+CopyEnd CopyFileTo(const std::string& from, const std::string& to, CopyTarget target, CCopyFailure* failure = nullptr,
+                   const CCopyOptions& options = {});
 
 } // namespace tessival

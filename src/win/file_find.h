@@ -19,6 +19,8 @@ public:
 
     // The next plain file's name; false at the end.
     bool Next(std::string& name);
+    // The size of the file Next last gave, from the same folder entry.
+    ULONGLONG Size() const { return (static_cast<ULONGLONG>(m_data.nFileSizeHigh) << 32) | m_data.nFileSizeLow; }
     // The folder with a trailing separator, to put before a name.
     const std::string& Folder() const { return m_strFolder; }
 

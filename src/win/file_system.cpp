@@ -7,6 +7,7 @@
 
 #include "win/code_page.h"
 #include "win/file_find.h"
+#include "win/handles.h"
 #include "win/path.h"
 
 namespace tessival {
@@ -41,6 +42,25 @@ void RemoveFileFolder(const std::string& folder) {
         DeleteFileA(path.c_str());
     }
     RemoveDirectoryA(StripTrailingSeparator(folder).c_str());
+}
+
+bool FlushFolder(const std::string& folder) {
+    const CUniqueFile handle(CreateFileA(StripTrailingSeparator(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle && FlushFileBuffers(handle.get());
+}
+
+DWORD MoveDurably(const std::string& from, const std::string& to, DWORD flags, CHoldBudget* holds) {
+    CHoldWaits waits(holds);
+    const std::string target = StripTrailingSeparator(to);
+    while (!MoveFileExA(StripTrailingSeparator(from).c_str(), target.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        if (!waits.Retry(error, from)) return error;
+    }
+    const std::size_t cut = FindLastChar(target, '\\', SystemLeadBytes());
+    if (cut != std::string::npos) FlushFolder(target.substr(0, cut));
+    return ERROR_SUCCESS;
 }
 
 } // namespace tessival

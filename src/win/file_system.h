@@ -2,7 +2,11 @@
 // removal of a folder of plain files.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+
+#include "win/hold_waits.h"
 
 namespace tessival {
 
@@ -14,5 +18,15 @@ bool PathExists(const std::string& path);
 
 // Removes a folder of plain files, read-only ones too (copies keep the source's attributes).
 void RemoveFileFolder(const std::string& folder);
+
+// Renames a file or folder and makes the new name durable before it returns: MoveFileExA with
+// MOVEFILE_WRITE_THROUGH, then the folder that holds it flushed (where the system lets a folder
+// be flushed; Wine turns it into an fsync of the folder). flags may add MOVEFILE_REPLACE_EXISTING.
+// A rename refused by a hold is tried again within holds. The Windows error, or ERROR_SUCCESS.
+DWORD MoveDurably(const std::string& from, const std::string& to, DWORD flags, CHoldBudget* holds);
+
+// Flushes a folder's entries to the disk; false where the system refuses it (it is best effort:
+// on NTFS the journal keeps them).
+bool FlushFolder(const std::string& folder);
 
 } // namespace tessival

@@ -37,13 +37,17 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     }
 }
 
-bool CTextFileWriter::Create(const std::string& path) {
+bool CTextFileWriter::Create(const std::string& path, CHoldBudget* holds) {
     Close();
     m_bFailed = false;
-    // A link put in place after the caller's check is opened itself, never followed.
-    m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return static_cast<bool>(m_file);
+    CHoldWaits waits(holds);
+    for (;;) {
+        // A link put in place after the caller's check is opened itself, never followed.
+        m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (m_file) return true;
+        if (!waits.Retry(GetLastError(), path)) return false;
+    }
 }
 
 void CTextFileWriter::Write(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "win/handles.h"
+#include "win/hold_waits.h"
 
 namespace tessival {
 
@@ -30,8 +31,9 @@ public:
     // Creates path or truncates it when present. False when it cannot be opened (read-only,
     // held open elsewhere, no right to write in its folder). A path that is a symbolic link is
     // opened as the link (FILE_FLAG_OPEN_REPARSE_POINT), never followed; callers check the
-    // folders on the path (IsLinkFreeBelow).
-    bool Create(const std::string& path);
+    // folders on the path (IsLinkFreeBelow). An open refused by a hold is tried again within
+    // holds, when given.
+    bool Create(const std::string& path, CHoldBudget* holds = nullptr);
     void Write(std::string_view text);
     // Writes what is buffered and closes. False when any write since Create failed, or when
     // nothing was open.

@@ -66,7 +66,8 @@ TEST(SwitchFiles, BackupMapTableAndLogTogether) {
     ASSERT_TRUE(TakeBackup(work));
     EXPECT_TRUE(BackupExists(backup));
     EXPECT_EQ(progress.m_nRange, 4u);
-    EXPECT_EQ(test::ListFiles(backup.m_strIcon16Folder), (std::vector<std::string>{"01234.bmp", "05555.bmp"}));
+    EXPECT_EQ(test::ListFiles(backup.m_strIcon16Folder),
+              (std::vector<std::string>{"01234.bmp", "05555.bmp", "TessivalBackup.lst"}));
     EXPECT_EQ(ReadBytes(backup.m_strIcon24Folder + "\\05555.bmp"), MakeBmp('5' + 24, 24));
     EXPECT_FALSE(PathExists(backup.m_strIcon16Folder + ".partial"));
 

@@ -172,7 +172,7 @@ void AllSwitched(const CToolSetup& s) {
 }
 
 void BackupIsOriginals(const CToolSetup& s) {
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadFolder(s.BackupFolder(i == 0 ? 16 : 24)), s.m_originals[i]);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadBackupFolder(s.BackupFolder(i == 0 ? 16 : 24)), s.m_originals[i]);
 }
 
 void NothingSwitched(const CToolSetup& s) {

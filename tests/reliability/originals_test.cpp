@@ -120,7 +120,7 @@ std::string BackupState(const CFolders& f, char folder) {
         const bool there = GetFileAttributesA(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
         const bool staged = GetFileAttributesA((dir + ".partial").c_str()) != INVALID_FILE_ATTRIBUTES;
         any = any || there || staged;
-        if (!there || ReadFolder(dir) != f.setup.m_originals[i]) exact = false;
+        if (!there || ReadBackupFolder(dir) != f.setup.m_originals[i]) exact = false;
     }
     if (exact) return "originals";
     return any ? "partial or different" : "none";

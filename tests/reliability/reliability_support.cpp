@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "files/backup_list.h"
 #include "resource.h"
 #include "support/folder_walk.h"
 #include "support/wine_paths.h"
@@ -33,6 +34,12 @@ CFolderBytes ReadFolder(const std::string& folder) {
     for (const std::string& name : ListFiles(folder)) {
         if (auto bytes = ReadBytes(folder + "\\" + name)) files[name] = *bytes;
     }
+    return files;
+}
+
+CFolderBytes ReadBackupFolder(const std::string& folder) {
+    CFolderBytes files = ReadFolder(folder);
+    files.erase(kBackupListFile);
     return files;
 }
 

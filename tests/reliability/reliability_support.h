@@ -32,6 +32,8 @@ bool CaseChosen(const char* variable, const char* caseName);
 // Plain files of a folder: name -> bytes.
 using CFolderBytes = std::map<std::string, std::string>;
 CFolderBytes ReadFolder(const std::string& folder);
+// The same of a backup folder, without the list of its files that the backup keeps there.
+CFolderBytes ReadBackupFolder(const std::string& folder);
 
 struct CSetupOptions {
     int rows = 12;          // map rows; row i maps old ID 1000+i to new ID 2000+i (padded 02000+i)

@@ -77,8 +77,8 @@ int CRecordingView::ShowMessageText(const std::string& text, UINT style) {
     // after it; the longest such text names it (119 starts with 109's text).
     UINT best = 0;
     std::size_t bestLength = 0;
-    for (UINT id :
-         {IDS_MAP_READ_FAILED, IDS_SWITCH_DONE_ASK_TABLE, IDS_BACKUP_FAILED, IDS_SWITCH_FAILED, IDS_RESTORE_FAILED}) {
+    for (UINT id : {IDS_MAP_READ_FAILED, IDS_SWITCH_DONE_ASK_TABLE, IDS_BACKUP_FAILED, IDS_SWITCH_FAILED,
+                    IDS_RESTORE_FAILED, IDS_RESTORE_DAMAGED, IDS_SWITCH_BACKUP_DAMAGED}) {
         const std::string known = LoadText(id);
         if (known.size() > bestLength && text.compare(0, known.size(), known) == 0 &&
             (text.size() == known.size() || text[known.size()] == '\n')) {

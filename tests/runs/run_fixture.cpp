@@ -54,4 +54,10 @@ std::map<std::string, std::string> CRunFixture::Snapshot(const std::string& fold
     return files;
 }
 
+std::map<std::string, std::string> CRunFixture::BackupSnapshot(int size) const {
+    auto files = Snapshot(Backup(size));
+    files.erase(kBackupListFile);
+    return files;
+}
+
 } // namespace tessival::test

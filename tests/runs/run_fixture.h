@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/backup_list.h"
 #include "support/layout.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"
@@ -35,6 +36,8 @@ public:
 
     // Bytes of each plain file of a folder, by name.
     static std::map<std::string, std::string> Snapshot(const std::string& folder);
+    // The same of a backup folder, without the list of its files that the backup keeps there.
+    std::map<std::string, std::string> BackupSnapshot(int size) const;
     // The bitmap a fixture file holds.
     static std::string OldLookBmp(const std::string& oldId, int size);
     static std::string NewLookBmp(const std::string& newId, int size);

@@ -14,6 +14,7 @@
 #include "recording_view.h"
 #include "resource.h"
 #include "run_fixture.h"
+#include "run_session.h"
 #include "runs/exit_codes.h"
 #include "runs/messages.h"
 #include "runs/runs.h"
@@ -26,29 +27,12 @@
 namespace tessival {
 namespace {
 
+using test::CHeldFile;
 using test::CRecordingView;
 using test::CRowFiles;
 using test::CRunFixture;
+using test::CSession;
 using Story = std::vector<std::string>;
-
-// The dialog's side of a run: the work context, the view and the runner, as after start-up.
-struct CSession {
-    explicit CSession(const CRunFixture& fx) : work(fx.ProgramDir(), view), runner(work, view) { work.LocateSets(); }
-    // The worker's exit code, or 999 when the click started no run.
-    DWORD Click(void (CRunner::*handler)()) {
-        view.Clear();
-        (runner.*handler)();
-        if (!runner.IsRunActive()) return 999;
-        return runner.WaitForWorker();
-    }
-    DWORD Switch() { return Click(&CRunner::OnSwitchClicked); }
-    DWORD Restore() { return Click(&CRunner::OnRestoreClicked); }
-    std::string Log() const { return test::ReadBytes(work.m_strProgramFolder + "Tessival.log").value_or("<none>"); }
-
-    CRecordingView view;
-    CWorkContext work;
-    CRunner runner;
-};
 
 Story Filter(const std::vector<std::string>& events, std::initializer_list<const char*> prefixes) {
     Story out;
@@ -126,8 +110,8 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
         EXPECT_EQ(Filter(events, {"range", "pos"}), (Story{"range 7", "pos 0", "pos 0", "range 6", "pos 0", "pos 0"}));
         EXPECT_EQ(s.view.Ticks(), 7u + 5u) << "seven backed up, five switched (103 has no 24-pixel old look)";
 
-        EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), before16);
-        EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(24)), before24);
+        EXPECT_EQ(fx.BackupSnapshot(16), before16);
+        EXPECT_EQ(fx.BackupSnapshot(24), before24);
         EXPECT_EQ(test::ListFiles(fx.m_program / "KELO2").size(), 0u);
         EXPECT_FALSE(PathExists(fx.Backup(16) + ".partial"));
         EXPECT_EQ(Bmp(fx.Installed(16), "01234"), CRunFixture::OldLookBmp("101", 16));
@@ -141,8 +125,8 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
         EXPECT_EQ(s.Switch(), 0u);
         EXPECT_EQ(s.view.Story(),
                   (Story{"status 111", "status 109", "box 119 36 buttons 00 + " + test::MissingLine(1)}));
-        EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), before16);
-        EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(24)), before24);
+        EXPECT_EQ(fx.BackupSnapshot(16), before16);
+        EXPECT_EQ(fx.BackupSnapshot(24), before24);
     }
 
     // Restore right after a new start-up, with the backup present.
@@ -152,7 +136,7 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
     EXPECT_EQ(Filter(s.view.Events(), {"range"}), (Story{"range 7"}));
     EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(16)), before16);
     EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(24)), before24);
-    EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), before16) << "the backup stays";
+    EXPECT_EQ(fx.BackupSnapshot(16), before16) << "the backup stays";
     EXPECT_TRUE(s.view.ButtonEnabled(IDC_RESTORE_BUTTON));
 }
 
@@ -266,7 +250,7 @@ TEST(Runs, ABackupThatFailedIsTakenWholeByTheNextSwitch) {
     }
     EXPECT_EQ(s.Switch(), 0u);
     EXPECT_EQ(s.view.Story().front(), "status 110");
-    EXPECT_EQ(CRunFixture::Snapshot(fx.Backup(16)), original16);
+    EXPECT_EQ(fx.BackupSnapshot(16), original16);
     EXPECT_EQ(Bmp(fx.Backup(24), "01234"), CRunFixture::NewLookBmp("01234", 24));
 }
 

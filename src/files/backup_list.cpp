@@ -1,0 +1,158 @@
+// Reading and writing a backup folder's list.
+#include "files/backup_list.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "win/ansi_text.h"
+#include "win/checksum.h"
+#include "win/code_page.h"
+#include "win/file_system.h"
+#include "win/handles.h"
+#include "win/path.h"
+#include "win/text_file.h"
+
+namespace tessival {
+
+namespace {
+
+constexpr char kHeader[] = "TessivalBackupList 1";
+constexpr char kNewSuffix[] = ".new";
+
+// Readers share the list with each other, never with a writer.
+bool ReadShared(const std::string& path, std::string& bytes, DWORD& error) {
+    const CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return error = GetLastError(), false;
+    bytes.clear();
+    char chunk[64 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return error = GetLastError(), false;
+        if (!got) return true;
+        bytes.append(chunk, got);
+    }
+}
+
+bool ParseNumber(std::string_view text, int base, std::uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    char* end = nullptr;
+    const std::string copy(text);
+    value = std::strtoull(copy.c_str(), &end, base);
+    return end == copy.c_str() + copy.size() && std::isxdigit(static_cast<unsigned char>(copy[0]));
+}
+
+} // namespace
+
+bool MatchesList(const CListedFile& entry, std::string_view bytes) {
+    return !entry.m_bLost && bytes.size() == entry.m_nSize && Fnv1a64(bytes) == entry.m_nSum;
+}
+
+bool IsBlank(std::string_view bytes) {
+    for (const char c : bytes)
+        if (c != 0) return false;
+    return true;
+}
+
+const CListedFile* CBackupList::Find(const std::string& name) const {
+    const auto it = m_files.find(FoldAsciiCase(name, SystemLeadBytes()));
+    return it == m_files.end() ? nullptr : &it->second;
+}
+
+void CBackupList::Add(CListedFile file) {
+    std::string key = FoldAsciiCase(file.m_strName, SystemLeadBytes());
+    m_files[std::move(key)] = std::move(file);
+}
+
+ListState CBackupList::Read(const std::string& folder, CHoldBudget* holds, CCopyFailure* failure) {
+    m_files.clear();
+    const std::string path = AddTrailingSeparator(folder) + kBackupListFile;
+    std::string text;
+    CHoldWaits waits(holds);
+    for (DWORD error = ERROR_SUCCESS; !ReadShared(path, text, error);) {
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return ListState::kNone;
+        if (waits.Retry(error, path)) continue;
+        if (failure) *failure = {error, path};
+        return ListState::kUnreadable;
+    }
+    std::size_t lines = 0;
+    bool ended = false, started = false;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos || ended) return m_files.clear(), ListState::kDamaged;
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 2;
+        if (!started) {
+            if (line != kHeader) return ListState::kDamaged;
+            started = true;
+            continue;
+        }
+        const std::size_t tab1 = line.find('\t');
+        if (tab1 == std::string_view::npos) return m_files.clear(), ListState::kDamaged;
+        if (line.substr(0, tab1) == "end") {
+            std::uint64_t count = 0;
+            if (!ParseNumber(line.substr(tab1 + 1), 10, count) || count != lines)
+                return m_files.clear(), ListState::kDamaged;
+            ended = true;
+            continue;
+        }
+        const std::size_t tab2 = line.find('\t', tab1 + 1);
+        if (tab2 == std::string_view::npos || tab2 + 1 >= line.size()) return m_files.clear(), ListState::kDamaged;
+        CListedFile file;
+        file.m_strName = std::string(line.substr(tab2 + 1));
+        const std::string_view size = line.substr(0, tab1), sum = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        if (size == "-" && sum == "-") {
+            file.m_bLost = true;
+        } else if (!ParseNumber(size, 10, file.m_nSize) || sum.size() != 16 || !ParseNumber(sum, 16, file.m_nSum)) {
+            return m_files.clear(), ListState::kDamaged;
+        }
+        Add(std::move(file));
+        ++lines;
+    }
+    if (!ended || lines != m_files.size()) return m_files.clear(), ListState::kDamaged;
+    return ListState::kGood;
+}
+
+DWORD CBackupList::Write(const std::string& folder, CHoldBudget* holds, CCopyFailure* failure) const {
+    std::string text = std::string(kHeader) + "\r\n";
+    for (const auto& [key, file] : m_files) {
+        char numbers[64];
+        if (file.m_bLost)
+            std::snprintf(numbers, sizeof numbers, "-\t-\t");
+        else
+            std::snprintf(numbers, sizeof numbers, "%llu\t%016llx\t", static_cast<unsigned long long>(file.m_nSize),
+                          static_cast<unsigned long long>(file.m_nSum));
+        text += numbers + file.m_strName + "\r\n";
+    }
+    text += "end\t" + std::to_string(m_files.size()) + "\r\n";
+
+    const std::string path = AddTrailingSeparator(folder) + kBackupListFile;
+    const std::string fresh = path + kNewSuffix;
+    const auto fail = [&](DWORD error, const std::string& on) {
+        if (failure) *failure = {error, on};
+        DeleteFileA(fresh.c_str());
+        return error;
+    };
+    CHoldWaits waits(holds);
+    for (;;) {
+        CUniqueFile file(
+            CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD error = GetLastError();
+        if (file) {
+            if (WriteAll(file.get(), text.data(), static_cast<DWORD>(text.size())) && FlushFileBuffers(file.get()))
+                break;
+            error = GetLastError();
+            file.reset();
+            return fail(error, fresh);
+        }
+        if (!waits.Retry(error, fresh)) return fail(error, fresh);
+    }
+    const DWORD moved = MoveDurably(fresh, path, MOVEFILE_REPLACE_EXISTING, holds);
+    if (moved != ERROR_SUCCESS) return fail(moved, path);
+    return ERROR_SUCCESS;
+}
+
+} // namespace tessival

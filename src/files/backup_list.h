@@ -1,0 +1,65 @@
+// The list a backup folder keeps of its files: each file's name, size and checksum (64-bit
+// FNV-1a, win/checksum.h), written when the backup is taken and flushed before the folder is
+// renamed into place. A backup is trusted only as far as its files agree with it.
+//
+// The file, TessivalBackup.lst in each backup folder, is ASCII text with CR LF line ends:
+//     TessivalBackupList 1
+//     <size in decimal> TAB <checksum, 16 hex digits> TAB <file name>
+//     - TAB - TAB <file name>          (a file the backup had and lost: no good copy is kept)
+//     end TAB <number of file lines>
+// A list whose first or last line is not there, or whose count disagrees, is damaged.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "win/file_copy.h"
+#include "win/hold_waits.h"
+
+namespace tessival {
+
+inline constexpr char kBackupListFile[] = "TessivalBackup.lst";
+
+struct CListedFile {
+    std::string m_strName; // as the folder holds it
+    std::uint64_t m_nSize = 0;
+    std::uint64_t m_nSum = 0;
+    bool m_bLost = false; // no good copy: the file is named, never trusted
+};
+
+// What a folder's list says of the folder as a backup.
+enum class ListState {
+    kNone,       // no list: a backup taken by an earlier version (or no folder)
+    kGood,       // read whole
+    kDamaged,    // there, but not a whole list
+    kUnreadable, // there, but held or refused for longer than a hold is waited for
+};
+
+class CBackupList {
+public:
+    // Reads folder's list; a hold is waited out within holds. On kUnreadable, *failure says why.
+    ListState Read(const std::string& folder, CHoldBudget* holds = nullptr, CCopyFailure* failure = nullptr);
+    // Writes the list into folder durably: a new file beside it, flushed, and renamed over the old
+    // one with the rename made durable. A cut leaves the old list or the new one, whole. The
+    // Windows error, or ERROR_SUCCESS; the file it was met on in *failure.
+    DWORD Write(const std::string& folder, CHoldBudget* holds, CCopyFailure* failure) const;
+
+    // The entry of name (ASCII letters in either case, as the file system compares); null if none.
+    const CListedFile* Find(const std::string& name) const;
+    void Add(CListedFile file);
+    std::size_t Size() const { return m_files.size(); }
+    auto begin() const { return m_files.begin(); }
+    auto end() const { return m_files.end(); }
+
+private:
+    std::map<std::string, CListedFile> m_files; // by folded name
+};
+
+// True when bytes are what entry lists (and entry is not lost).
+bool MatchesList(const CListedFile& entry, std::string_view bytes);
+// Empty, or nothing but zero bytes: what a cut leaves of a file whose data never reached the disk.
+bool IsBlank(std::string_view bytes);
+
+} // namespace tessival

@@ -1,0 +1,130 @@
+// A moment's hold does not stop a run: a holder thread holds random installed bitmaps, backup
+// files, staged files, the log and the table with no sharing, for 50 to 500 ms each, through a
+// first switch, a second switch and a restore. Every run completes with every row switched or
+// restored and only its normal box. A file held for good still fails its run within the bound.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resource.h"
+#include "run_fixture.h"
+#include "run_session.h"
+#include "support/clock.h"
+#include "win/handles.h"
+#include "win/hold_waits.h"
+
+namespace tessival {
+namespace {
+
+using test::CRunFixture;
+using test::CSession;
+
+constexpr int kRows = 300;
+constexpr int kHolders = 3;
+
+std::string NewId(int i) {
+    return std::to_string(20000 + i);
+}
+
+// Holds files of the list, one at a time, each for 50 to 500 ms, until stopped; counts the holds.
+class CHolder {
+public:
+    explicit CHolder(std::vector<std::string> paths, unsigned seed)
+        : m_paths(std::move(paths)), m_random(seed), m_thread([this] { Run(); }) {}
+    ~CHolder() {
+        m_bStop = true;
+        m_thread.join();
+    }
+    int Holds() const { return m_nHolds; }
+
+private:
+    void Run() {
+        std::uniform_int_distribution<std::size_t> pick(0, m_paths.size() - 1);
+        std::uniform_int_distribution<int> ms(50, 500);
+        while (!m_bStop) {
+            // Whatever is there of it now: a file the run has not made yet is not held.
+            const CUniqueFile held(CreateFileA(m_paths[pick(m_random)].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!held) continue;
+            ++m_nHolds;
+            for (int wait = ms(m_random); wait > 0 && !m_bStop; wait -= 10) Sleep(10);
+        }
+    }
+
+    std::vector<std::string> m_paths;
+    std::mt19937 m_random;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int> m_nHolds{0};
+    std::thread m_thread;
+};
+
+TEST(Holds, AMomentsHoldDoesNotStopARun) {
+    CRunFixture fx;
+    for (int i = 0; i < kRows; ++i) fx.AddRow(std::to_string(100 + i), "円", NewId(i), "円弧");
+    fx.WriteMap();
+    std::vector<std::string> paths = {fx.ProgramDir() + "Tessival.log", fx.ProgramDir() + "IconTable.html"};
+    for (int size : {16, 24})
+        for (int i = 0; i < kRows; ++i)
+            for (const std::string& folder : {fx.Installed(size), fx.Backup(size), fx.Backup(size) + ".partial"})
+                paths.push_back(folder + "\\" + NewId(i) + ".bmp");
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    CSession s(fx);
+    const struct {
+        const char* name;
+        bool restore;
+        const char* box;
+    } runs[] = {{"first switch", false, "box 119 36 buttons 00"},
+                {"second switch", false, "box 119 36 buttons 00"},
+                {"restore", true, "box 114 64 buttons 00"}};
+    int holds = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        DWORD code = 0;
+        {
+            std::vector<std::unique_ptr<CHolder>> holders;
+            for (int k = 0; k < kHolders; ++k)
+                holders.push_back(std::make_unique<CHolder>(paths, seed + 7 * k + static_cast<unsigned>(holds)));
+            code = run.restore ? s.Restore() : s.Switch();
+            for (const auto& holder : holders) holds += holder->Holds();
+        }
+        EXPECT_EQ(code, 0u) << s.Log();
+        EXPECT_EQ(s.view.Story().back(), run.box);
+        for (int size : {16, 24})
+            for (int i = 0; i < kRows; ++i) {
+                const std::string id = NewId(i);
+                const std::string want = run.restore ? CRunFixture::NewLookBmp(id, size)
+                                                     : CRunFixture::OldLookBmp(std::to_string(100 + i), size);
+                EXPECT_EQ(test::ReadBytes(fx.Installed(size) + "\\" + id + ".bmp"), want) << size << " " << id;
+            }
+    }
+    EXPECT_GT(holds, 3) << "the holder held too few files to show anything";
+}
+
+// Held for good: the run fails as before (box 112, the file named), within the per-file bound of
+// waiting and a little more for the run itself.
+TEST(Holds, AFileHeldForGoodStillFailsItsRunQuickly) {
+    CRunFixture fx;
+    fx.AddRow("101", "円", "1234", "円弧");
+    fx.WriteMap();
+    CSession s(fx);
+    ASSERT_EQ(s.Switch(), 0u);
+    test::CHeldFile held(fx.Installed(24) + "\\01234.bmp");
+    const double start = test::NowMs();
+    EXPECT_EQ(s.Restore(), 1u);
+    const double ms = test::NowMs() - start;
+    EXPECT_EQ(s.view.Story().back().rfind("box 112 16 buttons 00 + ICON24\\01234.bmp", 0), 0u) << s.view.Story().back();
+    EXPECT_GE(ms, kFileHoldBudgetMs * 0.9) << "the hold was not waited for";
+    EXPECT_LT(ms, kFileHoldBudgetMs + 3000.0) << "the run waited past its bound";
+}
+
+} // namespace
+} // namespace tessival
