@@ -83,6 +83,12 @@ int main(int argc, char** argv) {
         PrintRect(run->DialogRect());
         return 0;
     }
+    if (command == "answer-ok") {
+        auto box = run->WaitForOwned(kAppTitle, 5000);
+        if (!box || !run->Answer(*box, IDOK)) return Fail("no box to answer");
+        if (!WaitUntil([&] { return run->IsEnabled(IDC_SWITCH_BUTTON); })) return Fail("the run did not end");
+        return 0;
+    }
     if (command == "about") {
         PostMessageA(run->Dialog(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
         auto about = run->WaitForOwned(kAboutTitle);
@@ -98,5 +104,5 @@ int main(int argc, char** argv) {
         }
         return run->IsRunning() ? Fail("the tool did not close") : 0;
     }
-    return Fail("usage: tessival_demo install PROGRAM DRAWING | question | answer-no | about | close");
+    return Fail("usage: tessival_demo install PROGRAM DRAWING | question | answer-no | answer-ok | about | close");
 }
