@@ -135,9 +135,11 @@ TEST_F(ProgramTest, FirstSwitchAnsweredNoBacksUpSwitchesAndLogsTheMissingRow) {
 
     for (int size : {16, 24}) {
         SCOPED_TRACE(size);
-        // The backup holds every installed bitmap as it was, the map's and the extra one.
+        // The backup holds every installed bitmap as it was, the map's and the extra one, and the
+        // list it is checked against.
         EXPECT_EQ(ListFiles(m_install.BackupFolder(size)),
-                  (std::vector<std::string>{"01001.bmp", "01002.bmp", "01004.bmp", "09001.bmp", "23456.bmp"}));
+                  (std::vector<std::string>{"01001.bmp", "01002.bmp", "01004.bmp", "09001.bmp", "23456.bmp",
+                                            "TessivalBackup.lst"}));
         EXPECT_EQ(BackedUp(size, "01002"), "new 1");
         EXPECT_EQ(BackedUp(size, "09001"), "new 4");
         EXPECT_EQ(Installed(size, "01001"), "old 0");

@@ -32,8 +32,8 @@ inline constexpr char kText126[] =
     "KELO2フォルダーのあるフォルダーから本ツールを起動するか、KELOⅡのアイコンを再インストールしてください。";
 inline constexpr char kUsageText[] =
     "使い方: Tessival.exe [/switch | /restore | "
-    "/?]\n\n/switch\tKELOアイコンに切り替えます。\n/restore\tKELOⅡアイコンに戻します。\n"
-    "/?\tこの説明を表示します。\n\n/switch と /restore は画面を出さずに実行し、結果を終了コードと Tessival.log "
+    "/?]\n\n/switch\n\tKELOアイコンに切り替えます。\n/restore\n\tKELOⅡアイコンに戻します。\n"
+    "/?\n\tこの説明を表示します。\n\n/switch と /restore は画面を出さずに実行し、結果を終了コードと Tessival.log "
     "の最後の行でお知らせします。\nオプションを付けずに起動すると、いつもの画面が開きます。";
 
 // The stop boxes of a switch that copied no bitmap.
