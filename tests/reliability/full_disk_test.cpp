@@ -69,9 +69,16 @@ bool AnyStaged(const CToolSetup& s) {
 }
 
 // The backup counts (both folders there) and holds exactly the originals.
+// A backup folder's bitmaps, without the list they are checked against.
+CFolderBytes BackupBitmaps(const std::string& folder) {
+    CFolderBytes bitmaps = ReadFolder(folder);
+    bitmaps.erase("TessivalBackup.lst");
+    return bitmaps;
+}
+
 bool BackupWhole(const CToolSetup& s) {
-    return s.BackupExists() && ReadFolder(s.BackupFolder(16)) == s.m_originals[0] &&
-           ReadFolder(s.BackupFolder(24)) == s.m_originals[1];
+    return s.BackupExists() && BackupBitmaps(s.BackupFolder(16)) == s.m_originals[0] &&
+           BackupBitmaps(s.BackupFolder(24)) == s.m_originals[1];
 }
 
 // The old-look bitmaps made two pages long, so that writing one over an installed bitmap of one
@@ -118,7 +125,9 @@ std::vector<CCase> Cases() {
                          return static_cast<unsigned long long>(s.m_originals[0].size() + s.m_originals[1].size()) / 2;
                      },
                      [](const CToolSetup& s, DWORD code) {
-                         EXPECT_EQ(code, 58u) << "the backup failed";
+                         // The space may run out on a copy (58, with the failed copy's 8) or on the
+                         // list written after the copies (50).
+                         EXPECT_EQ(code & ~0x08u, 50u) << "the backup failed, nothing written";
                          EXPECT_FALSE(s.BackupExists()) << "a half backup counts";
                          EXPECT_EQ(s.NotRestored(), std::vector<std::string>{}) << "the installation was touched";
                      }});

@@ -181,12 +181,11 @@ std::vector<CCase> Cases() {
          [](CToolSetup& s, CHolds&) {
              ASSERT_TRUE(MoveFileA(s.m_strDrawingFolder.c_str(), (s.m_strDrawingFolder + ".offline").c_str()));
          },
-         {{kSwitch, kText119, kText109, true,
+         // No installed folder: the installation is not found, and nothing is backed up or tried.
+         {{kSwitch, kText142, "", false,
            [](const CToolSetup& s) {
-               // Two empty backup folders count as a backup; every row is missing.
-               EXPECT_TRUE(s.BackupExists());
-               EXPECT_EQ(ListFiles(s.BackupFolder(16)), std::vector<std::string>{});
-               EXPECT_EQ(CountOf(LogText(s), "ファイルが存在しません\r\n"), 24u);
+               NoBackup(s);
+               EXPECT_FALSE(ReadBytes(s.Log())) << "no row was tried";
            }},
           {kSwitch, kText119, kText109, true, AllSwitched,
            [](CToolSetup& s, CHolds&) {
@@ -212,13 +211,8 @@ std::vector<CCase> Cases() {
     cases.push_back({"an installed bitmap held open during the backup",
                      small,
                      {},
-                     // The box names the folder it could not make, and why.
-                     {{kSwitch,
-                       std::string(kText107) +
-                           "\nKELO2 にアクセスする権限がありません。フォルダーの権限を確かめてから、"
-                           "もう一度お試しください。" +
-                           NextStep(107),
-                       "", false,
+                     // The box names the file that stopped the backup, and why.
+                     {{kSwitch, std::string(kText107) + "\n" + HeldLine("ICON24\\" + kHeld, 107), "", false,
                        [](const CToolSetup& s) {
                            NothingSwitched(s);
                            NoBackup(s);
@@ -233,7 +227,7 @@ std::vector<CCase> Cases() {
                      {},
                      {{kSwitch, kText119, kText109, true, AllSwitched},
                       {kRestore, kText114, kText114, true, AllRestored},
-                      {kSwitch, kText108, "", true,
+                      {kSwitch, std::string(kText108) + "\n" + HeldLine("ICON16\\" + kHeld, 108), "", true,
                        [](const CToolSetup& s) {
                            const auto [switched, total] = s.SwitchedCount();
                            EXPECT_EQ(switched, total - 1);
@@ -248,7 +242,7 @@ std::vector<CCase> Cases() {
                      small,
                      {},
                      {{kSwitch, kText119, kText109, true, AllSwitched},
-                      {kRestore, kText112, "", true,
+                      {kRestore, std::string(kText112) + "\n" + HeldLine("ICON24\\" + kHeld, 112), "", true,
                        [](const CToolSetup& s) {
                            EXPECT_EQ(s.NotRestored(), std::vector<std::string>{"ICON24\\" + kHeld});
                            EXPECT_EQ(CountOf(LogText(s), " -> " + Installed(s, 24, kHeld)), 1u) << LogText(s);
@@ -355,7 +349,8 @@ std::vector<CCase> Cases() {
                        [](const CToolSetup& s) {
                            AllSwitched(s);
                            EXPECT_TRUE(ReadBytes(s.Table()));
-                           EXPECT_EQ(ListFiles(s.BackupFolder(16)).size(), s.m_originals[0].size());
+                           // The originals, and the list they are checked against.
+                           EXPECT_EQ(ListFiles(s.BackupFolder(16)).size(), s.m_originals[0].size() + 1);
                        }},
                       {kRestore, kText114, kText114, true, AllRestored}}});
 
@@ -397,9 +392,10 @@ std::vector<CCase> Cases() {
                          for (std::size_t at; (at = map.find("\r\n")) != std::string::npos;) map.erase(at + 1, 1);
                          WriteBytes(s.Map(), map);
                      },
-                     {{kSwitch, kText119, kText109, true, [](const CToolSetup& s) {
+                     // No row to switch: the box asks for rows, and nothing is backed up.
+                     {{kSwitch, kText140, "", false, [](const CToolSetup& s) {
                            NothingSwitched(s);
-                           EXPECT_TRUE(s.BackupExists());
+                           NoBackup(s);
                            EXPECT_FALSE(ReadBytes(s.Log())) << "no row, no run line";
                        }}}});
     cases.push_back({"map with a dangling lead byte at the end of a name and of an ID",
