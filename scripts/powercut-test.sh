@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The power-cut test: builds in build/powercut with test_powercut switched on and runs it with
+# The power-cut campaign: builds in build/powercut and runs test_powercut with
 # CUTS cuts in each of the first switch, the restore and the moved tool's adoption (default 10),
 # under Wine and Xvfb as the test user. The program folder and the installation lie on a drive
 # of the prefix that is tests/support/powercut_fs; every cut drops what the program had not flushed.
@@ -17,8 +17,7 @@ build="$src/build/powercut"
 mkdir -p "$build" "$build/home"
 log="$build/powercut-test.log"
 
-vars=(PATH="$PATH" TESSIVAL_BUILD_DIR="$build" TESSIVAL_POWERCUT_CUTS="$cuts"
-      TESSIVAL_CMAKE_OPTIONS="-DTESSIVAL_POWERCUT_TEST=ON")
+vars=(PATH="$PATH" TESSIVAL_BUILD_DIR="$build" TESSIVAL_POWERCUT_CUTS="$cuts")
 [ -z "$seed" ] || vars+=(TESSIVAL_POWERCUT_SEED="$seed")
 [ -z "$phase" ] || vars+=(TESSIVAL_POWERCUT_PHASE="$phase")
 status=0
