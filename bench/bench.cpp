@@ -26,7 +26,9 @@
 #include "support/layout.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
+#include "files/backup_list.h"
 #include "files/map_file.h"
+#include "win/copy_threads.h"
 
 namespace tessival::bench {
 namespace {
@@ -34,8 +36,8 @@ namespace {
 // The goals, as median ratios of one run (and absolute limits where no ratio fits).
 constexpr double kOverCopyFileGoal = 0.40; // switch and restore against the bare CopyFileA loop
 constexpr double kOverXcopyGoal = 0.30;    // restore against xcopy /Y
-constexpr double kOverNativeGoal = 1.5;    // switch and restore against cp from the Linux side
-constexpr double kBackupGoal = 1.15;       // backup against its bare create loop
+constexpr double kOverCallsGoal = 1.10;    // switch and restore against a loop of the copy's own calls
+constexpr double kBackupGoal = 1.5;        // the flushed backup against the same creates unflushed
 constexpr double kAnswerGoalMs = 50;
 constexpr double kMapMemoryGoalMb = 16;
 // Working set the program may gain per file copied, over most of a switch: a leak of even the
@@ -141,9 +143,13 @@ bool IsFolder(const std::string& path) {
 
 struct CResults {
     int switchRows = 0, smallRows = 0, restoreFiles = 0, backupFiles = 0;
-    CSeries switchTool, switchBare, switchNative, smallTool;
-    CSeries restoreTool, restoreBare, restoreXcopy, restoreNative;
-    CSeries backupTool, backupBare;
+    CSeries switchTool, switchCalls, switchBare, switchNative, smallTool;
+    CSeries restoreTool, restoreCalls, restoreBare, restoreXcopy, restoreNative;
+    // The backup, and the same creates outside the tool: unflushed, flushed file by file on one
+    // thread and on the tool's, written through, and unflushed with one volume flush at the end.
+    CSeries backupTool, backupBare, backupFlushOne, backupFlush, backupWriteThrough, backupVolume;
+    CSeries volumeFlush;       // that one flush alone
+    std::string volumeOutcome; // what the last volume flush gave
     CSeries mapSmall, mapLarge;
     CSeries worstAnswer, worstAnswerAt, peakLarge, peakSmall, copyGrowth, tailGrowth;
     CUnitCosts costs;
@@ -186,6 +192,9 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         ExpectCopied(pairs, "the switch");
     };
     const auto bare = [&] { r.switchBare.Add(BareCopyMs(pairs)); };
+    const auto calls = [&] {
+        r.switchCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
+    };
     const auto native = [&] {
         std::vector<std::pair<std::string, std::string>> folders;
         for (int size : {16, 24})
@@ -201,15 +210,16 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         r.peakSmall.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
         tool.Finish(box, IDNO);
     };
-    RunParts(round, {tool, bare, native, small});
+    RunParts(round, {tool, calls, bare, native, small});
 }
 
 void MeasureRestore(const CFixture& fixture, const std::string& text114, CResults& r, int round) {
     CCopyPairs pairs;
     std::vector<std::pair<std::string, std::string>> folders;
     for (int size : {16, 24}) {
-        const CCopyPairs some = FolderPairs(fixture.Backup("restore", size), fixture.Installed("restore", size));
-        pairs.insert(pairs.end(), some.begin(), some.end());
+        // Every file of the backup but its list, which a restore reads and does not copy.
+        for (auto& pair : FolderPairs(fixture.Backup("restore", size), fixture.Installed("restore", size)))
+            if (!pair.first.ends_with(std::string("\\") + kBackupListFile)) pairs.push_back(std::move(pair));
         folders.emplace_back(fixture.Backup("restore", size), fixture.Installed("restore", size));
     }
     const auto tool = [&] {
@@ -220,8 +230,12 @@ void MeasureRestore(const CFixture& fixture, const std::string& text114, CResult
         tool.Finish(box, IDOK);
         ExpectCopied(pairs, "the restore");
     };
-    RunParts(round, {tool, [&] { r.restoreBare.Add(BareCopyMs(pairs)); }, [&] { r.restoreXcopy.Add(XcopyMs(folders)); },
-                     [&] { r.restoreNative.Add(NativeCopyMs(folders, fixture.NativeResult())); }});
+    const auto calls = [&] {
+        r.restoreCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
+    };
+    RunParts(round,
+             {tool, calls, [&] { r.restoreBare.Add(BareCopyMs(pairs)); }, [&] { r.restoreXcopy.Add(XcopyMs(folders)); },
+              [&] { r.restoreNative.Add(NativeCopyMs(folders, fixture.NativeResult())); }});
 }
 
 void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
@@ -261,16 +275,21 @@ void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults
     CCopyPairs barePairs = FolderPairs(fixture.Installed("backup", 16), bare16);
     const CCopyPairs barePairs24 = FolderPairs(fixture.Installed("backup", 24), bare24);
     barePairs.insert(barePairs.end(), barePairs24.begin(), barePairs24.end());
-    const auto bare = [&] {
+    const auto loop = [&](CSeries& into, BareFlush flush, unsigned threads, bool volumeFlush) {
         const double start = NowMs();
         CreateDirectoryA(bare16.c_str(), nullptr);
         CreateDirectoryA(bare24.c_str(), nullptr);
-        BareCopyMs(barePairs);
-        r.backupBare.Add(NowMs() - start);
+        BareCallsMs(barePairs, {BareTarget::kCreate, flush, threads});
+        if (volumeFlush) r.volumeFlush.Add(VolumeFlushMs(bare16, &r.volumeOutcome));
+        into.Add(NowMs() - start);
         MoveToTrash(bare16, fixture.Trash());
         MoveToTrash(bare24, fixture.Trash());
     };
-    RunParts(round, {tool, bare});
+    RunParts(round, {tool, [&] { loop(r.backupBare, BareFlush::kNone, kCopyThreads, false); },
+                     [&] { loop(r.backupFlushOne, BareFlush::kEachFile, 1, false); },
+                     [&] { loop(r.backupFlush, BareFlush::kEachFile, kCopyThreads, false); },
+                     [&] { loop(r.backupWriteThrough, BareFlush::kWriteThrough, kCopyThreads, false); },
+                     [&] { loop(r.backupVolume, BareFlush::kNone, kCopyThreads, true); }});
 }
 
 double MapLoadMs(const CFixture& fixture, const std::string& name, int rows) {
@@ -299,15 +318,21 @@ public:
     }
 
     // A ratio against a comparison; goal is the largest median ratio that passes.
-    void Ratio(const char* measure, const CSeries& tool, const char* what, const CSeries& other, double goal,
-               bool strictlyBelow = false) {
+    // Measures not taken (--only) are left out.
+    void Ratio(const char* measure, const CSeries& tool, const char* what, const CSeries& other, double goal) {
+        if (tool.Empty() || other.Empty()) return;
         const CSeries ratio = Ratios(tool, other);
-        char compared[64], ratios[64], goalText[16];
-        std::snprintf(compared, sizeof compared, "%s %.2f s", what, other.Median() / 1000);
-        std::snprintf(ratios, sizeof ratios, "%.3f [%.3f..%.3f]", ratio.Median(), ratio.Min(), ratio.Max());
-        std::snprintf(goalText, sizeof goalText, "%s %.2f", strictlyBelow ? "<" : "<=", goal);
-        const bool held = strictlyBelow ? ratio.Median() < goal : ratio.Median() <= goal;
-        Line(measure, Seconds(tool.Median()), compared, ratios, goalText, held);
+        char goalText[16];
+        std::snprintf(goalText, sizeof goalText, "<= %.2f", goal);
+        Line(measure, Seconds(tool.Median()), Compared(what, other).c_str(), RatioText(ratio).c_str(), goalText,
+             ratio.Median() <= goal);
+    }
+
+    // A ratio printed for reference, with no goal.
+    void Reference(const char* measure, const CSeries& tool, const char* what, const CSeries& other) {
+        if (tool.Empty() || other.Empty()) return;
+        std::printf("%-34s %12s  %-24s %-24s %-10s %s\n", measure, Seconds(tool.Median()).c_str(),
+                    Compared(what, other).c_str(), RatioText(Ratios(tool, other)).c_str(), "-", "reference");
     }
 
     void Value(const char* measure, const std::string& value, const char* goalText, bool held,
@@ -335,6 +360,15 @@ public:
     }
 
 private:
+    static std::string Compared(const char* what, const CSeries& other) {
+        return std::string(what) + Format(" %.2f s", other.Median() / 1000);
+    }
+    static std::string RatioText(const CSeries& ratio) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f [%.3f..%.3f]", ratio.Median(), ratio.Min(), ratio.Max());
+        return text;
+    }
+
     void Line(const char* measure, const std::string& value, const char* compared, const char* ratios, const char* goal,
               bool held) {
         if (m_bGoals && !held) m_bAllHeld = false;
@@ -354,14 +388,21 @@ void PrintRounds(const CResults& r) {
         if (!series.Values().empty()) CReport::Rounds(name, series, scale, unit);
     };
     Round("switch tool", r.switchTool, 0.001, "s");
+    Round("switch own calls", r.switchCalls, 0.001, "s");
     Round("switch CopyFileA loop", r.switchBare, 0.001, "s");
     Round("switch native cp", r.switchNative, 0.001, "s");
     Round("restore tool", r.restoreTool, 0.001, "s");
+    Round("restore own calls", r.restoreCalls, 0.001, "s");
     Round("restore CopyFileA loop", r.restoreBare, 0.001, "s");
     Round("restore xcopy /Y", r.restoreXcopy, 0.001, "s");
     Round("restore native cp", r.restoreNative, 0.001, "s");
     Round("backup tool", r.backupTool, 0.001, "s");
-    Round("backup create loop", r.backupBare, 0.001, "s");
+    Round("backup creates, no flush", r.backupBare, 0.001, "s");
+    Round("backup creates, flushed, 1 thread", r.backupFlushOne, 0.001, "s");
+    Round("backup creates, flushed", r.backupFlush, 0.001, "s");
+    Round("backup creates, write-through", r.backupWriteThrough, 0.001, "s");
+    Round("backup creates, volume flush", r.backupVolume, 0.001, "s");
+    Round("  the volume flush alone", r.volumeFlush, 1, "ms");
     Round("small switch tool", r.smallTool, 0.001, "s");
     Round("map load small", r.mapSmall, 1, "ms");
     Round("map load large", r.mapLarge, 1, "ms");
@@ -378,6 +419,9 @@ void PrintRounds(const CResults& r) {
 struct CRegistryCleanup {
     ~CRegistryCleanup() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2"); }
 };
+
+void Others(const CFixture& fixture, const COptions& options, CResults& r, CWatchdog& watchdog);
+void Rest(CReport& report, const CResults& r);
 
 int Run(const COptions& options) {
     const CFixture fixture(options.root);
@@ -406,12 +450,58 @@ int Run(const COptions& options) {
             measure(round);
         }
     }
-    if (!options.only.empty()) {
-        // A quick look at one measure: its rounds, and no goals, since the others are missing.
-        std::printf("only %s, %d rounds:\n", options.only.c_str(), options.rounds);
-        PrintRounds(r);
-        return 0;
-    }
+    // A quick look at one measure: its lines and rounds, and no goals, since the others are missing.
+    const bool all = options.only.empty();
+    if (all) Others(fixture, options, r, watchdog);
+    watchdog.Step("the table");
+
+    CReport report(options.goals && all);
+    report.Header(options, r);
+    const std::string switchName = "switch, " + std::to_string(r.switchRows) + " rows";
+    const std::string restoreName = "restore, 2 x " + std::to_string(r.restoreFiles) + " files";
+    const std::string backupName = "backup, 2 x " + std::to_string(r.backupFiles) + " new files";
+    report.Ratio(switchName.c_str(), r.switchTool, "own calls", r.switchCalls, kOverCallsGoal);
+    report.Ratio(switchName.c_str(), r.switchTool, "CopyFileA loop", r.switchBare, kOverCopyFileGoal);
+    report.Reference(switchName.c_str(), r.switchTool, "native cp", r.switchNative);
+    report.Reference("  its own calls", r.switchCalls, "native cp", r.switchNative);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "own calls", r.restoreCalls, kOverCallsGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "CopyFileA loop", r.restoreBare, kOverCopyFileGoal);
+    report.Ratio(restoreName.c_str(), r.restoreTool, "xcopy /Y", r.restoreXcopy, kOverXcopyGoal);
+    report.Reference(restoreName.c_str(), r.restoreTool, "native cp", r.restoreNative);
+    report.Reference("  its own calls", r.restoreCalls, "native cp", r.restoreNative);
+    report.Ratio(backupName.c_str(), r.backupTool, "creates, no flush", r.backupBare, kBackupGoal);
+    // What the flushes cost outside the tool, each against the same creates unflushed.
+    report.Reference("  flushed creates, 1 thread", r.backupFlushOne, "no flush", r.backupBare);
+    report.Reference(("  flushed creates, " + std::to_string(kCopyThreads) + " threads").c_str(), r.backupFlush,
+                     "no flush", r.backupBare);
+    report.Reference("  write-through creates", r.backupWriteThrough, "no flush", r.backupBare);
+    report.Reference("  no flush, one volume flush", r.backupVolume, "no flush", r.backupBare);
+    report.Reference("  the tool", r.backupTool, "flushed creates", r.backupFlush);
+    if (!r.volumeFlush.Empty())
+        report.Info("  the volume flush alone", CReport::Format("%.1f ms", r.volumeFlush.Median()), r.volumeOutcome);
+    if (all) Rest(report, r);
+
+    std::printf("\nper file: switch %.0f us (own calls %.0f us, CopyFileA loop %.0f us, cp %.0f us), restore %.0f us "
+                "(own calls %.0f us, loop %.0f us, xcopy %.0f us, cp %.0f us), backup %.0f us (no flush %.0f us, "
+                "flushed %.0f us)\n",
+                r.switchTool.Median() * 500 / r.switchRows, r.switchCalls.Median() * 500 / r.switchRows,
+                r.switchBare.Median() * 500 / r.switchRows, r.switchNative.Median() * 500 / r.switchRows,
+                r.restoreTool.Median() * 500 / r.restoreFiles, r.restoreCalls.Median() * 500 / r.restoreFiles,
+                r.restoreBare.Median() * 500 / r.restoreFiles, r.restoreXcopy.Median() * 500 / r.restoreFiles,
+                r.restoreNative.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
+                r.backupBare.Median() * 500 / r.backupFiles, r.backupFlush.Median() * 500 / r.backupFiles);
+    if (all)
+        std::printf("unit costs: existence probe %.0f us, folder entry %.1f us, SetFileAttributesA %.0f us\n",
+                    r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs);
+    std::printf("rounds:\n");
+    PrintRounds(r);
+    if (!options.goals || !all) return 0;
+    std::printf("goals: %s\n", report.AllHeld() ? "all held" : "MISSED");
+    return report.AllHeld() ? 0 : 1;
+}
+
+// The measures besides the copies: the map loads and the unit costs.
+void Others(const CFixture& fixture, const COptions& options, CResults& r, CWatchdog& watchdog) {
     watchdog.Step("the map loads");
     for (int round = 0; round < 2 * options.rounds; ++round) {
         r.mapSmall.Add(MapLoadMs(fixture, "small", r.smallRows));
@@ -423,20 +513,10 @@ int Run(const COptions& options) {
         installed.push_back(fixture.Installed("switch", 16) + "\\" + name);
     watchdog.Step("the unit costs");
     r.costs = MeasureUnitCosts(installed, fixture.Installed("switch", 16));
-    watchdog.Step("the table");
+}
 
-    CReport report(options.goals);
-    report.Header(options, r);
-    const std::string switchName = "switch, " + std::to_string(r.switchRows) + " rows";
-    const std::string restoreName = "restore, 2 x " + std::to_string(r.restoreFiles) + " files";
-    const std::string backupName = "backup, 2 x " + std::to_string(r.backupFiles) + " new files";
-    report.Ratio(switchName.c_str(), r.switchTool, "CopyFileA loop", r.switchBare, kOverCopyFileGoal);
-    report.Ratio(switchName.c_str(), r.switchTool, "native cp", r.switchNative, kOverNativeGoal);
-    report.Ratio(restoreName.c_str(), r.restoreTool, "CopyFileA loop", r.restoreBare, kOverCopyFileGoal);
-    report.Ratio(restoreName.c_str(), r.restoreTool, "xcopy /Y", r.restoreXcopy, kOverXcopyGoal);
-    report.Ratio(restoreName.c_str(), r.restoreTool, "native cp", r.restoreNative, kOverNativeGoal);
-    report.Ratio(backupName.c_str(), r.backupTool, "create loop", r.backupBare, kBackupGoal);
-
+// The lines of the map loads, the answer time and the memory.
+void Rest(CReport& report, const CResults& r) {
     const double perSmall = r.mapSmall.Median() * 1000 / r.smallRows;
     const double perLarge = r.mapLarge.Median() * 1000 / r.switchRows;
     report.Info(("map load, " + std::to_string(r.smallRows) + " rows").c_str(),
@@ -459,22 +539,6 @@ int Run(const COptions& options) {
     report.Value("  growth per file copied, worst", CReport::Format("%.1f B", r.copyGrowth.Max()), "< 8 B",
                  r.copyGrowth.Max() < kCopyGrowthGoalBytes, "20% to 90% of the switch");
     report.Info("  growth in the last 10%, worst", CReport::Format("%.2f MB", r.tailGrowth.Max()), "the table");
-
-    const double copies = 2.0 * r.switchRows;
-    std::printf("\nper file: switch %.0f us (CopyFileA loop %.0f us, cp %.0f us), restore %.0f us (loop %.0f us, "
-                "xcopy %.0f us, cp %.0f us), backup %.0f us (loop %.0f us)\n",
-                r.switchTool.Median() * 1000 / copies, r.switchBare.Median() * 1000 / copies,
-                r.switchNative.Median() * 1000 / copies, r.restoreTool.Median() * 500 / r.restoreFiles,
-                r.restoreBare.Median() * 500 / r.restoreFiles, r.restoreXcopy.Median() * 500 / r.restoreFiles,
-                r.restoreNative.Median() * 500 / r.restoreFiles, r.backupTool.Median() * 500 / r.backupFiles,
-                r.backupBare.Median() * 500 / r.backupFiles);
-    std::printf("unit costs: existence probe %.0f us, folder entry %.1f us, SetFileAttributesA %.0f us\n",
-                r.costs.probeUs, r.costs.entryUs, r.costs.setAttributesUs);
-    std::printf("rounds:\n");
-    PrintRounds(r);
-    if (!options.goals) return 0;
-    std::printf("goals: %s\n", report.AllHeld() ? "all held" : "MISSED");
-    return report.AllHeld() ? 0 : 1;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark command. On its own it installs what is missing, builds in build/bench, writes the
 # full fixture into that tree's private Wine prefix and runs every measure against its goals:
-#     bash bench/bench.sh [--rounds N] [--only switch|restore|backup]
+#     bash bench/bench.sh [--scale S] [--rounds N] [--only switch|restore|backup]
+# --scale S writes the fixture at S times its full size (a shorter run on a slow machine).
 # It exits non-zero when a goal is missed. The test suite runs it at a tenth of the size, in two
 # rounds with the goals off, inside its own Wine session, as a smoke test of the harness:
 #     bash bench/bench.sh --smoke BENCH_EXE TESSIVAL_EXE
@@ -33,6 +34,12 @@ if [ "${1:-}" = "--smoke" ]; then
     exit
 fi
 
+scale=1
+if [ "${1:-}" = "--scale" ]; then
+    scale=${2:?--scale needs a number}
+    shift 2
+fi
+
 bash "$src/scripts/setup.sh"
 build="$src/build/bench"
 mkdir -p "$build"
@@ -47,4 +54,4 @@ bash "$src/scripts/wine-env.sh" start
 trap 'bash "$src/scripts/wine-env.sh" stop' EXIT
 # shellcheck disable=SC1091
 source "$build/.wine-env"
-measure "$build/bench/tessival_bench.exe" "$build/Tessival.exe" tessival-bench 1 "$@"
+measure "$build/bench/tessival_bench.exe" "$build/Tessival.exe" tessival-bench "$scale" "$@"

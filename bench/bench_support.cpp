@@ -58,6 +58,93 @@ double BareCopyMs(const CCopyPairs& pairs) {
     return ms;
 }
 
+namespace {
+
+constexpr DWORD kSourceShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kTargetShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+bool WriteWhole(HANDLE file, const std::string& bytes) {
+    for (DWORD done = 0; done < bytes.size();) {
+        DWORD wrote = 0;
+        if (!WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size()) - done, &wrote, nullptr) || !wrote)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
+// One copy, the calls in the order the tool's copy makes them; false when one failed.
+bool BareCopy(const std::string& from, const std::string& to, const CBareCalls& how, std::string& bytes) {
+    const CUniqueFile source(CreateFileA(from.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source) return false;
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(source.get(), FileBasicInfo, &info, sizeof info)) return false;
+    constexpr DWORD kChunk = 64 * 1024;
+    bytes.clear();
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kChunk);
+        DWORD read = 0;
+        if (!ReadFile(source.get(), bytes.data() + had, kChunk, &read, nullptr)) return false;
+        bytes.resize(had + read);
+        if (!read) break;
+    }
+    const DWORD flags = how.flush == BareFlush::kWriteThrough ? FILE_FLAG_WRITE_THROUGH : 0;
+    const bool create = how.target == BareTarget::kCreate;
+    const CUniqueFile target(CreateFileA(to.c_str(), GENERIC_WRITE, kTargetShare, nullptr,
+                                         create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags,
+                                         nullptr));
+    if (!target) return false;
+    LARGE_INTEGER size{};
+    if (!create) {
+        FILE_BASIC_INFO targetInfo{};
+        if (!GetFileInformationByHandleEx(target.get(), FileBasicInfo, &targetInfo, sizeof targetInfo) ||
+            !GetFileSizeEx(target.get(), &size))
+            return false;
+    }
+    if (!WriteWhole(target.get(), bytes)) return false;
+    if (static_cast<LONGLONG>(bytes.size()) < size.QuadPart && !SetEndOfFile(target.get())) return false;
+    FILETIME lastWrite;
+    lastWrite.dwLowDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart);
+    lastWrite.dwHighDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart >> 32);
+    if (!SetFileTime(target.get(), nullptr, nullptr, &lastWrite)) return false;
+    return how.flush != BareFlush::kEachFile || FlushFileBuffers(target.get());
+}
+
+} // namespace
+
+double BareCallsMs(const CCopyPairs& pairs, const CBareCalls& how) {
+    std::atomic<std::size_t> next{0}, failed{0};
+    const auto work = [&] {
+        std::string bytes;
+        for (std::size_t i; (i = next++) < pairs.size();)
+            if (!BareCopy(pairs[i].first, pairs[i].second, how, bytes)) ++failed;
+    };
+    const double start = NowMs();
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < how.threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    const double ms = NowMs() - start;
+    if (failed) throw std::runtime_error(std::to_string(failed) + " copies of the bare calls failed");
+    return ms;
+}
+
+double VolumeFlushMs(const std::string& path, std::string* outcome) {
+    const std::string volume = "\\\\.\\" + path.substr(0, 2);
+    const double start = NowMs();
+    const CUniqueFile handle(CreateFileA(volume.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!handle)
+        *outcome = "the open of " + volume + " failed, error " + std::to_string(GetLastError());
+    else if (!FlushFileBuffers(handle.get()))
+        *outcome = "the flush of " + volume + " failed, error " + std::to_string(GetLastError());
+    else
+        *outcome = "the flush of " + volume + " worked";
+    return NowMs() - start;
+}
+
 double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders) {
     char system[MAX_PATH] = {};
     GetSystemDirectoryA(system, sizeof system);

@@ -46,8 +46,33 @@ std::vector<std::string> FolderFiles(const std::string& folder);
 // from\name -> to\name for every plain file of from.
 CCopyPairs FolderPairs(const std::string& from, const std::string& to);
 
-// The limit: CopyFileA over each pair and nothing else. Milliseconds; throws when a copy fails.
+// CopyFileA over each pair and nothing else. Milliseconds; throws when a copy fails.
 double BareCopyMs(const CCopyPairs& pairs);
+// How a loop of the copy's own calls ends each target.
+enum class BareTarget {
+    kOverwrite, // opened as it is and written over, as the switch and the restore do
+    kCreate,    // created, as the backup does into its new folders
+};
+enum class BareFlush {
+    kNone,         // nothing: the bytes reach the disk at the system's leisure
+    kEachFile,     // FlushFileBuffers before each close, as the backup does
+    kWriteThrough, // the target opened with FILE_FLAG_WRITE_THROUGH, no flush call
+};
+struct CBareCalls {
+    BareTarget target = BareTarget::kOverwrite;
+    BareFlush flush = BareFlush::kNone;
+    unsigned threads = 1;
+};
+// The copy's own calls over each pair, and nothing around them: the source opened with the tool's
+// share modes, its time and bytes read, the target opened (or created), written, its end moved
+// when the source is shorter, its time set, both closed; under Wine the fewest requests to the
+// server a copy can make. On threads threads, taking the pairs in order. Milliseconds; throws
+// when a copy fails.
+double BareCallsMs(const CCopyPairs& pairs, const CBareCalls& how);
+// FlushFileBuffers on the volume handle (\\.\X:) of the drive that holds path. Milliseconds;
+// *outcome says whether the open and the flush worked, or which failed with what error.
+double VolumeFlushMs(const std::string& path, std::string* outcome);
+
 // Wine's xcopy /Y of each folder pair, one process per pair as a user would type it.
 double XcopyMs(const std::vector<std::pair<std::string, std::string>>& folders);
 

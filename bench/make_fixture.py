@@ -19,9 +19,12 @@ below it, each a program folder "prog" (with its own copy of the tool) and a Dra
              other contents, so a restore copies 2 x RESTORE files over existing ones
     backup   BACKUP bitmaps per size and a map of BACKUP rows, with no backup yet
 
+Each backup folder holds the list of its files (sizes and checksums) that this version of the tool
+writes with a backup, so the runs read and check it as they do a backup the tool took itself.
 "fixture.txt" lists the counts for the driver.
 """
 import argparse
+import multiprocessing
 import os
 import shutil
 import struct
@@ -48,10 +51,27 @@ def write(path, data):
         f.write(data)
 
 
-def bitmaps(folder, names, size, look, seeds):
+def fnv1a64(data):
+    h = 14695981039346656037
+    for b in data:
+        h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def bitmaps(folder, names, size, look, seeds, pool=None):
+    """The bitmaps; with a pool, also the folder's backup list (TessivalBackup.lst)."""
     os.makedirs(folder, exist_ok=True)
-    for name, seed in zip(names, seeds):
-        write(os.path.join(folder, name + ".bmp"), bmp(size, seed, look))
+    files = [(name + ".bmp", bmp(size, seed, look)) for name, seed in zip(names, seeds)]
+    for name, data in files:
+        write(os.path.join(folder, name), data)
+    if pool is None:
+        return
+    sums = pool.map(fnv1a64, [data for _, data in files], chunksize=256)
+    # The tool writes its lines in the order of the names folded to upper case; any order reads.
+    lines = ["TessivalBackupList 1"]
+    lines += [f"{len(data)}\t{h:016x}\t{name}" for (name, data), h in zip(files, sums)]
+    lines.append(f"end\t{len(files)}")
+    write(os.path.join(folder, "TessivalBackup.lst"), ("\r\n".join(lines) + "\r\n").encode("ascii"))
 
 
 def old_ids(n):
@@ -77,14 +97,14 @@ def program_folder(root, exe):
     return prog
 
 
-def switch_installation(root, exe, n, with_backup):
+def switch_installation(root, exe, n, pool):
     prog = program_folder(root, exe)
     icon_map(os.path.join(prog, "IconIDMap.csv"), n)
     for size in (16, 24):
         bitmaps(os.path.join(prog, "KELO", f"ICON{size}"), old_ids(n), size, 0, range(n))
         bitmaps(os.path.join(root, "draw", f"ICON{size}"), new_ids(n), size, 1, range(n))
-        if with_backup:
-            bitmaps(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"), new_ids(n), size, 1, range(n))
+        if pool is not None:
+            bitmaps(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"), new_ids(n), size, 1, range(n), pool)
         # For cp: each old-look bitmap linked under the name of the installed bitmap its row
         # overwrites, so one cp of this folder copies the switch's pairs.
         native = os.path.join(root, "native", f"ICON{size}")
@@ -93,11 +113,11 @@ def switch_installation(root, exe, n, with_backup):
             os.link(os.path.join(prog, "KELO", f"ICON{size}", old + ".bmp"), os.path.join(native, new + ".bmp"))
 
 
-def restore_installation(root, exe, n):
+def restore_installation(root, exe, n, pool):
     prog = program_folder(root, exe)
     names = new_ids(n)
     for size in (16, 24):
-        bitmaps(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"), names, size, 1, range(n))
+        bitmaps(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"), names, size, 1, range(n), pool)
         bitmaps(os.path.join(root, "draw", f"ICON{size}"), names, size, 0, range(n))
 
 
@@ -112,10 +132,12 @@ def main():
 
     shutil.rmtree(args.root, ignore_errors=True)
     os.makedirs(os.path.join(args.root, "trash"))
-    switch_installation(os.path.join(args.root, "switch"), args.exe, counts["switch"], True)
-    switch_installation(os.path.join(args.root, "small"), args.exe, counts["small"], True)
-    restore_installation(os.path.join(args.root, "restore"), args.exe, counts["restore"])
-    switch_installation(os.path.join(args.root, "backup"), args.exe, counts["backup"], False)
+    # The checksums are a pure-Python loop over every byte: spread over the cores.
+    with multiprocessing.Pool() as pool:
+        switch_installation(os.path.join(args.root, "switch"), args.exe, counts["switch"], pool)
+        switch_installation(os.path.join(args.root, "small"), args.exe, counts["small"], pool)
+        restore_installation(os.path.join(args.root, "restore"), args.exe, counts["restore"], pool)
+        switch_installation(os.path.join(args.root, "backup"), args.exe, counts["backup"], None)
     with open(os.path.join(args.root, "fixture.txt"), "w") as f:
         f.write(f"version={VERSION}\n")
         for key in ("switch", "small", "restore", "backup"):
