@@ -25,10 +25,8 @@ void StartStaging(CWorkContext& work, const std::string& backupFolder) {
     if (PathExists(staged)) RemoveFileFolder(staged);
     if (CreateDirectoryA(staged.c_str(), nullptr)) return;
     if (GetLastError() == ERROR_PATH_NOT_FOUND) {
-        const std::string name = StripTrailingSeparator(backupFolder);
-        const std::size_t cut = FindLastChar(name, '\\', SystemLeadBytes());
-        const std::string root = cut == std::string::npos ? std::string() : name.substr(0, cut);
-        if (!root.empty() && !CreateDirectoryA(root.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        const std::string root = Kelo2FolderOf(work.m_strProgramFolder);
+        if (!CreateDirectoryA(root.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
             work.NoteFailure({GetLastError(), root});
             return;
         }
@@ -125,7 +123,7 @@ bool StageIntoBackup(CWorkContext& work, const CSizeFolders& sizes, bool checked
     StartProgress(work.m_progress, total);
 
     for (const CPending& p : pending) StartStaging(work, p.size.m_strTo);
-    // Both sizes are copied, whatever the first gave.
+    // A size that fails ends the backup: nothing of it will count, so the other is not copied.
     for (CPending& p : pending) {
         if (!ok) break;
         const std::string from = AddTrailingSeparator(p.size.m_strFrom);

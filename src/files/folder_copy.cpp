@@ -31,10 +31,4 @@ int CopyFolder(CWorkContext& work, const std::string& sourceFolder, const std::s
     return failed ? -1 : 0;
 }
 
-std::uint32_t CountSourceFiles(CWorkContext& work, std::span<const CFolderPair> pairs) {
-    std::uint32_t total = 0;
-    for (const CFolderPair& pair : pairs) total += CopyFolder(work, pair.m_strFrom, std::string());
-    return total;
-}
-
 } // namespace tessival

@@ -1,8 +1,6 @@
 // The folder copy: every plain file of one folder into another, on the copy threads.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 #include "files/icon_set.h"
@@ -13,8 +11,5 @@ namespace tessival {
 // With an empty targetFolder, the number of plain files in sourceFolder; otherwise 0 when every
 // file was copied, -1 when a copy failed (one run line "from -> to" per failed copy).
 int CopyFolder(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder);
-
-// The plain files in the source folders of pairs: the copies a phase over them will make.
-std::uint32_t CountSourceFiles(CWorkContext& work, std::span<const CFolderPair> pairs);
 
 } // namespace tessival

@@ -46,7 +46,7 @@ void CIconSet::Locate(IconSetKind kind, const std::string& programFolder, bool c
         base = AddTrailingSeparator(m_strDrawingFolder);
         break;
     case IconSetKind::kBackup: {
-        const std::string dir = AddTrailingSeparator(AddTrailingSeparator(programFolder) + kBackupFolder);
+        const std::string dir = AddTrailingSeparator(Kelo2FolderOf(programFolder));
         if (createBackupRoot && !PathExists(dir)) CreateDirectoryA(dir.c_str(), nullptr);
         base = BackupFolderPrefix(dir, m_strVersion);
         break;

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "win/path.h"
+
 namespace tessival {
 
 enum class IconSetKind : int {
@@ -41,6 +43,11 @@ public:
     std::string m_strIcon16Folder;
     std::string m_strIcon24Folder;
 };
+
+// The program folder's KELO2, which holds the backups (no trailing separator).
+inline std::string Kelo2FolderOf(const std::string& programFolder) {
+    return AddTrailingSeparator(programFolder) + kBackupFolder;
+}
 
 // The start of the backup folders' names of version below a KELO2 folder:
 // KELO2\v<version>_, to which ICON16 and ICON24 are added.

@@ -77,7 +77,7 @@ LONG SaveSwitchRecord(const CWorkContext& work, bool switched) {
     if (version.empty()) return ERROR_SUCCESS;
     CSwitchRecord record;
     record.m_bSwitched = switched;
-    record.m_strBackupFolder = AddTrailingSeparator(work.m_strProgramFolder) + kBackupFolder;
+    record.m_strBackupFolder = Kelo2FolderOf(work.m_strProgramFolder);
     return record.Save(version);
 }
 

@@ -183,7 +183,10 @@ UINT CRunner::RunSwitch() {
     m_outcome.m_bTableNotWritten = !tableWritten;
     m_view.SetStatus(IDS_SWITCH_DONE);
     const std::size_t missing = m_work.m_counts.m_nMissing;
-    const std::string missingLine = missing == 0 ? "" : "\n" + FormatText(IDS_ROWS_MISSING, {std::to_string(missing)});
+    // The box's last line when some bitmaps were not found (appended, not prefixed: GCC 12 warns of
+    // a false overlap in "\n" + a temporary).
+    std::string missingLine;
+    if (missing != 0) missingLine.append("\n").append(FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}));
     if (!tableWritten) {
         m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE) + "\n" + LoadText(IDS_TABLE_NOT_WRITTEN) + missingLine,
                                MB_ICONEXCLAMATION);
