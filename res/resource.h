@@ -41,7 +41,7 @@
 #define IDS_MAP_TAB_SEPARATED 128
 // The first line of the stop box of an option the program does not know ("%1" is the option)
 #define IDS_UNKNOWN_OPTION 131
-// More reasons of box 118: quoting, field count and the header ("%1" is the line number)
+// More reasons of box 118: quoting, the field count ("%1" is the line number) and the header
 #define IDS_MAP_UNCLOSED_QUOTE 132
 #define IDS_MAP_TEXT_AFTER_QUOTE 133
 #define IDS_MAP_MANY_FIELDS 134

@@ -26,8 +26,8 @@ public:
 // Owned records in the file's row order.
 using CRecordList = std::vector<std::unique_ptr<CIconMapRecord>>;
 
-// Appends the fields of line, cut at delimiter and stripped, to fields. Public for its tests only:
-// the parser cuts its rows without a string per field.
+// Appends the fields of line, cut at every delimiter (no quoting) and stripped, to fields. Public
+// for its tests only: the parser cuts its rows itself, reading quotes, without a string per field.
 void SplitFields(std::vector<std::string>& fields, const std::string& line, const std::string& delimiter);
 // "0" + id when id is shorter than 5 bytes, once; otherwise id.
 std::string PadNewId(std::string_view id);

@@ -276,7 +276,7 @@ TEST_F(ProgramTest, ABadMapStopsTheSwitchWithTheLineAndTheReasonAndAnEmptyStatus
          "3行目の「\"」で囲んだ項目のあとに文字があります。項目の中の「\"」は「\"\"」のように2つ続けて書いてください"
          "。"},
         {"no header line", row + row,
-         "1行目に見出しがありません（1行目がアイコンの行になっています）。1行目の前に"
+         "見出しの行がありません（1行目がアイコンの行になっています）。1行目の前に"
          "「旧ID,旧名称,新ID,新名称」の見出しの行を入れてください。"},
         {"three fields", header + "101,線分,1001\r\n",
          "2行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},

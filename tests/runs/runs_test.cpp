@@ -85,7 +85,7 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         {IDS_MAP_MANY_FIELDS,
          "%1行目の項目が5つ以上あります。5列目から後ろは空にしてください。名称に「,」を入れるときは、"
          "名称を「\"」で囲んでください。"},
-        {IDS_MAP_NO_HEADER, "%1行目に見出しがありません（1行目がアイコンの行になっています）。1行目の前に「旧ID,旧名称,"
+        {IDS_MAP_NO_HEADER, "見出しの行がありません（1行目がアイコンの行になっています）。1行目の前に「旧ID,旧名称,"
                             "新ID,新名称」の見出しの行を入れてください。"},
         {IDS_ORIGINALS_NOT_FOUND, test::kText126},
     };
