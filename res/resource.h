@@ -30,7 +30,6 @@
 #define IDS_SWITCH_DONE_ASK_TABLE 119
 // The second line of box 118: why the map was not loaded ("%1" is the line number)
 #define IDS_MAP_CANNOT_OPEN 120
-#define IDS_MAP_EMPTY_LINE 121
 #define IDS_MAP_FEW_FIELDS 122
 #define IDS_MAP_PATH_IN_ID 123
 #define IDS_MAP_DEVICE_ID 124
@@ -42,6 +41,11 @@
 #define IDS_MAP_TAB_SEPARATED 128
 // The first line of the stop box of an option the program does not know ("%1" is the option)
 #define IDS_UNKNOWN_OPTION 131
+// More reasons of box 118: quoting, the field count ("%1" is the line number) and the header
+#define IDS_MAP_UNCLOSED_QUOTE 132
+#define IDS_MAP_TEXT_AFTER_QUOTE 133
+#define IDS_MAP_MANY_FIELDS 134
+#define IDS_MAP_NO_HEADER 135
 // The stop boxes of a switch that could copy no bitmap, and what to do about it
 #define IDS_NO_ROWS 140
 #define IDS_NO_OLD_LOOK 141

@@ -1,5 +1,6 @@
 // The icon ID map's line and field rules, on bytes alone: no file system and no Windows header,
 // so that the parser also builds natively for fuzzing.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -78,12 +79,80 @@ bool NamesDevice(std::string_view id) {
            base[3] >= '0' && base[3] <= '9';
 }
 
-// A row of nothing but commas and white space, as Excel leaves for cells that were once used: to
-// the user it is an empty row, and it is reported as one.
-bool IsBlankRow(std::string_view line) {
-    for (char c : line)
-        if (c != ',' && !IsWhiteSpace(c)) return false;
+// One field of a row: its text without quotes and stripped of white space. Quoted text keeps
+// each "" pair as it stands until the record is made, so a row is cut without a copy.
+struct CField {
+    std::string_view m_text;
+    bool m_bDoubledQuotes = false;
+};
+
+std::string FieldValue(const CField& field) {
+    std::string value(field.m_text);
+    if (!field.m_bDoubledQuotes) return value;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < value.size(); ++i, ++out) {
+        value[out] = value[i];
+        if (value[i] == '"') ++i; // the second quote of the pair
+    }
+    value.resize(out);
+    return value;
+}
+
+// Cuts line at the commas outside quotes, as Excel and Calc write a field that holds a comma or a
+// quote: it begins with a quote, runs to the closing one, and "" inside stands for one quote.
+// Other fields are cut at every comma, as the map has always been. A quote, a comma and white
+// space are never trail bytes, so bytes can be compared. A quoted field's text is stripped too,
+// so that a sheet reads the same whether its text cells are all quoted or not.
+MapFailure CutRow(std::string_view line, std::vector<CField>& fields) {
+    fields.clear();
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t start = pos;
+        while (start < line.size() && IsWhiteSpace(line[start])) ++start;
+        CField field;
+        std::size_t end = 0; // the comma after the field, or the line's end
+        if (start < line.size() && line[start] == '"') {
+            std::size_t close = start + 1;
+            for (;;) {
+                close = line.find('"', close);
+                // A quote runs to the line's end at most: the map's line numbers stay Excel's.
+                if (close == std::string_view::npos) return MapFailure::kUnclosedQuote;
+                if (close + 1 == line.size() || line[close + 1] != '"') break;
+                field.m_bDoubledQuotes = true;
+                close += 2;
+            }
+            field.m_text = StripWhiteSpace(line.substr(start + 1, close - start - 1));
+            end = close + 1;
+            while (end < line.size() && IsWhiteSpace(line[end])) ++end;
+            if (end < line.size() && line[end] != ',') return MapFailure::kTextAfterQuote;
+        } else {
+            end = std::min(line.find(',', pos), line.size());
+            field.m_text = StripWhiteSpace(line.substr(pos, end - pos));
+        }
+        fields.push_back(field);
+        if (end == line.size()) return MapFailure::kLoaded;
+        pos = end + 1;
+    }
+}
+
+bool AllEmpty(const std::vector<CField>& fields, std::size_t from = 0) {
+    for (std::size_t i = from; i < fields.size(); ++i)
+        if (!fields[i].m_text.empty()) return false;
     return true;
+}
+
+bool IsDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A first line whose old and new ID are numbers is a row, not a header: the header was deleted,
+// and taking the line as one would drop that row without a word.
+bool IsRowNotHeader(std::string_view line, std::vector<CField>& fields) {
+    return CutRow(line, fields) == MapFailure::kLoaded && fields.size() >= 3 && IsDigits(fields[0].m_text) &&
+           IsDigits(fields[2].m_text);
 }
 
 // True when some character of line is the double-byte character of c's two bytes.
@@ -108,6 +177,30 @@ MapFailure CheckId(std::string_view id, const CLeadByteTable& lead) {
     return NamesDevice(id) ? MapFailure::kDeviceId : MapFailure::kLoaded;
 }
 
+// Appends the record of one row after the header; returns why the row was refused, if it was.
+MapFailure TakeRow(std::string_view line, std::vector<CField>& fields, CRecordList& records,
+                   const CLeadByteTable& lead) {
+    MapFailure failure = CutRow(line, fields);
+    if (failure != MapFailure::kLoaded) return failure;
+    // A row with nothing in it, as a spreadsheet writes a blank row (",,," or every cell quoted,
+    // "","","",""), maps nothing: it is passed over, as a blank line is.
+    if (AllEmpty(fields)) return MapFailure::kLoaded;
+    if (fields.size() < kMinFields) return ShortRowFailure(line, lead);
+    // Empty columns after the fourth come from a wider sheet; text there was meant for a field,
+    // most often a name holding a comma that was not quoted.
+    if (!AllEmpty(fields, kMinFields)) return MapFailure::kManyFields;
+
+    auto record = std::make_unique<CIconMapRecord>();
+    record->m_strOldId = FieldValue(fields[0]);
+    record->m_strOldName = FieldValue(fields[1]);
+    record->m_strNewId = PadNewId(FieldValue(fields[2]));
+    record->m_strNewName = FieldValue(fields[3]);
+    failure = CheckId(record->m_strOldId, lead);
+    if (failure == MapFailure::kLoaded) failure = CheckId(record->m_strNewId, lead);
+    if (failure == MapFailure::kLoaded) records.push_back(std::move(record));
+    return failure;
+}
+
 } // namespace
 
 void SplitFields(std::vector<std::string>& fields, const std::string& line, const std::string& delimiter) {
@@ -126,7 +219,7 @@ bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteT
                   MapFailure* reason) {
     // Text-mode reading: Ctrl-Z ends the text.
     bytes = bytes.substr(0, bytes.find(kCtrlZ));
-    std::vector<std::string_view> fields;
+    std::vector<CField> fields;
     std::size_t lineNumber = 0;
     for (std::size_t pos = 0; pos < bytes.size();) {
         const std::size_t lf = bytes.find('\n', pos);
@@ -139,24 +232,13 @@ bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteT
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             pos = lf + 1;
         }
-        if (++lineNumber == 1) continue; // the header, whatever it holds
-
-        fields.clear();
-        SplitFieldViews(fields, line, ",");
         MapFailure failure = MapFailure::kLoaded;
-        if (IsBlankRow(line)) {
-            failure = MapFailure::kEmptyLine;
-        } else if (fields.size() < kMinFields) {
-            failure = ShortRowFailure(line, lead);
+        if (++lineNumber == 1) {
+            // The header, whatever it holds, unless it is plainly a row.
+            if (!IsRowNotHeader(line, fields)) continue;
+            failure = MapFailure::kNoHeader;
         } else {
-            auto record = std::make_unique<CIconMapRecord>();
-            record->m_strOldId = fields[0];
-            record->m_strOldName = fields[1];
-            record->m_strNewId = PadNewId(fields[2]);
-            record->m_strNewName = fields[3];
-            failure = CheckId(record->m_strOldId, lead);
-            if (failure == MapFailure::kLoaded) failure = CheckId(record->m_strNewId, lead);
-            if (failure == MapFailure::kLoaded) records.push_back(std::move(record));
+            failure = TakeRow(line, fields, records, lead);
         }
         if (failure != MapFailure::kLoaded) {
             if (failedLine) *failedLine = lineNumber;

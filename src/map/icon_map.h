@@ -26,8 +26,8 @@ public:
 // Owned records in the file's row order.
 using CRecordList = std::vector<std::unique_ptr<CIconMapRecord>>;
 
-// Appends the fields of line, cut at delimiter and stripped, to fields. Public for its tests only:
-// the parser cuts its rows without a string per field.
+// Appends the fields of line, cut at every delimiter (no quoting) and stripped, to fields. Public
+// for its tests only: the parser cuts its rows itself, reading quotes, without a string per field.
 void SplitFields(std::vector<std::string>& fields, const std::string& line, const std::string& delimiter);
 // "0" + id when id is shorter than 5 bytes, once; otherwise id.
 std::string PadNewId(std::string_view id);
@@ -36,13 +36,16 @@ std::string PadNewId(std::string_view id);
 enum class MapFailure : int {
     kLoaded = 0,
     kCannotOpen,     // missing, held open by another program, or unreadable
-    kEmptyLine,      // a row of white space only
     kFewFields,      // fewer than four fields
     kPathInId,       // an ID holding a backslash, slash, colon or NUL
     kDeviceId,       // an ID naming a device (NUL, CON, COM1.x)
     kNotShiftJis,    // a character that code page 932 cannot hold
     kFullWidthComma, // fewer than four fields, with full-width commas (、 or ，) where "," belongs
     kTabSeparated,   // fewer than four fields, with tabs between them (Excel's "Unicode text")
+    kUnclosedQuote,  // a field that begins with a quote and has no closing one on its line
+    kTextAfterQuote, // text between a quoted field's closing quote and the next comma
+    kManyFields,     // text in a field after the fourth
+    kNoHeader,       // line 1 is a row (its old and new ID are numbers), not a header
 };
 
 // The outcome of a map load: the reason, and the 1-based line it failed on (the header is line
@@ -54,11 +57,15 @@ struct CMapLoadResult {
 };
 
 // Bytes of the whole file -> records appended to records. Pure: no file system, no window.
-// Returns true when every row was taken. On a refused row (fewer than 4 fields, or an old or
-// padded new ID holding a backslash, slash, colon or NUL, or naming a device such as NUL or COM1,
-// which could name a file outside its icon folder) returns false with the earlier rows appended
-// and *failedLine set to the 1-based line number, *reason to why. Line 1 is the header; Ctrl-Z
-// ends the text; CR LF and LF both end a line.
+// Returns true when every row was taken. A field that begins with a quote runs to the closing
+// quote, "" inside it is one quote and commas inside it belong to it; other fields are cut at
+// every comma. Every field is stripped of white space. A row whose fields are all empty is passed
+// over. A row is refused for broken quoting, fewer than 4 fields, text in a field after the
+// fourth, or an old or padded new ID holding a backslash, slash, colon or NUL, or naming a device
+// such as NUL or COM1 (either could name a file outside its icon folder): the result is false with
+// the earlier rows appended, *failedLine the 1-based line number and *reason why. Line 1 is the
+// header, refused only when its first and third fields are numbers; Ctrl-Z ends the text; CR LF
+// and LF both end a line, also inside quotes.
 bool ParseIconMap(std::string_view bytes, CRecordList& records, const CLeadByteTable& lead,
                   std::size_t* failedLine = nullptr, MapFailure* reason = nullptr);
 

@@ -11,8 +11,6 @@ UINT ReasonText(MapFailure reason) {
     switch (reason) {
     case MapFailure::kCannotOpen:
         return IDS_MAP_CANNOT_OPEN;
-    case MapFailure::kEmptyLine:
-        return IDS_MAP_EMPTY_LINE;
     case MapFailure::kFewFields:
         return IDS_MAP_FEW_FIELDS;
     case MapFailure::kPathInId:
@@ -25,6 +23,14 @@ UINT ReasonText(MapFailure reason) {
         return IDS_MAP_FULLWIDTH_COMMA;
     case MapFailure::kTabSeparated:
         return IDS_MAP_TAB_SEPARATED;
+    case MapFailure::kUnclosedQuote:
+        return IDS_MAP_UNCLOSED_QUOTE;
+    case MapFailure::kTextAfterQuote:
+        return IDS_MAP_TEXT_AFTER_QUOTE;
+    case MapFailure::kManyFields:
+        return IDS_MAP_MANY_FIELDS;
+    case MapFailure::kNoHeader:
+        return IDS_MAP_NO_HEADER;
     default:
         return 0;
     }

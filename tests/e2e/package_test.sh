@@ -71,12 +71,13 @@ check(steps == list(range(1, 8)), "README.txt has the numbered steps %s, not 1 t
 # Every box a run ends with is quoted as the program shows it: the first line of its text and, for
 # the map's reasons, their first sentence with ○ for the line number.
 texts = {}
-for m in re.finditer(r'^\s*(IDS_\w+)\s+"((?:[^"\\]|\\.)*)"', open(src + "/res/strings.rc", encoding="utf-8").read(), re.M):
-    texts[m.group(1)] = m.group(2).replace("\\n", "\n").replace("\\\\", "\\")
+for m in re.finditer(r'^\s*(IDS_\w+)\s+"((?:[^"\\]|\\.|"")*)"', open(src + "/res/strings.rc", encoding="utf-8").read(), re.M):
+    texts[m.group(1)] = m.group(2).replace("\\n", "\n").replace("\\\\", "\\").replace('""', '"')
 boxes = ["IDS_SWITCH_DONE_ASK_TABLE", "IDS_RESTORE_DONE", "IDS_BACKUP_FAILED", "IDS_SWITCH_FAILED",
          "IDS_RESTORE_FAILED", "IDS_MAP_READ_FAILED", "IDS_ORIGINALS_NOT_FOUND"]
-reasons = ["IDS_MAP_CANNOT_OPEN", "IDS_MAP_EMPTY_LINE", "IDS_MAP_FEW_FIELDS", "IDS_MAP_PATH_IN_ID",
-           "IDS_MAP_DEVICE_ID", "IDS_MAP_NOT_SHIFT_JIS"]
+reasons = ["IDS_MAP_CANNOT_OPEN", "IDS_MAP_FEW_FIELDS", "IDS_MAP_PATH_IN_ID", "IDS_MAP_DEVICE_ID",
+           "IDS_MAP_NOT_SHIFT_JIS", "IDS_MAP_UNCLOSED_QUOTE", "IDS_MAP_TEXT_AFTER_QUOTE", "IDS_MAP_MANY_FIELDS",
+           "IDS_MAP_NO_HEADER"]
 for name in boxes + reasons:
     check(name in texts, "res/strings.rc has no " + name)
     if name not in texts:

@@ -272,7 +272,12 @@ TEST_F(ProgramTest, ABadMapStopsTheSwitchWithTheLineAndTheReasonAndAnEmptyStatus
         std::string secondLine;
         bool hold = false; // held open by another program
     } cases[] = {
-        {"empty line", header + row + "\r\n" + row, "3行目が空の行です。この行を削除してください。"},
+        {"text after a quoted name", header + row + "102,\"円\"弧,1002,円弧\r\n",
+         "3行目の「\"」で囲んだ項目のあとに文字があります。項目の中の「\"」は「\"\"」のように2つ続けて書いてください"
+         "。"},
+        {"no header line", row + row,
+         "見出しの行がありません（1行目がアイコンの行になっています）。1行目の前に"
+         "「旧ID,旧名称,新ID,新名称」の見出しの行を入れてください。"},
         {"three fields", header + "101,線分,1001\r\n",
          "2行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},
         {"backslash in an ID", header + row + row + "..\\..\\x,線分,1001,線分\r\n",

@@ -138,11 +138,29 @@ TEST_F(ExeResources, IconIsOne32PixelImageWith256Colours) {
 }
 
 TEST_F(ExeResources, StringTableIsJapaneseAndLoadsAsShiftJis) {
-    for (UINT id : {IDS_ABOUTBOX,        IDS_APP_TITLE,         IDS_BACKUP_FAILED,       IDS_SWITCH_FAILED,
-                    IDS_SWITCH_DONE,     IDS_BACKUP_RUNNING,    IDS_SWITCH_RUNNING,      IDS_RESTORE_FAILED,
-                    IDS_RESTORE_RUNNING, IDS_RESTORE_DONE,      IDS_MAP_READ_FAILED,     IDS_SWITCH_DONE_ASK_TABLE,
-                    IDS_MAP_CANNOT_OPEN, IDS_MAP_EMPTY_LINE,    IDS_MAP_FEW_FIELDS,      IDS_MAP_PATH_IN_ID,
-                    IDS_MAP_DEVICE_ID,   IDS_MAP_NOT_SHIFT_JIS, IDS_ORIGINALS_NOT_FOUND, IDS_USAGE}) {
+    for (UINT id : {IDS_ABOUTBOX,
+                    IDS_APP_TITLE,
+                    IDS_BACKUP_FAILED,
+                    IDS_SWITCH_FAILED,
+                    IDS_SWITCH_DONE,
+                    IDS_BACKUP_RUNNING,
+                    IDS_SWITCH_RUNNING,
+                    IDS_RESTORE_FAILED,
+                    IDS_RESTORE_RUNNING,
+                    IDS_RESTORE_DONE,
+                    IDS_MAP_READ_FAILED,
+                    IDS_SWITCH_DONE_ASK_TABLE,
+                    IDS_MAP_CANNOT_OPEN,
+                    IDS_MAP_FEW_FIELDS,
+                    IDS_MAP_PATH_IN_ID,
+                    IDS_MAP_DEVICE_ID,
+                    IDS_MAP_NOT_SHIFT_JIS,
+                    IDS_MAP_UNCLOSED_QUOTE,
+                    IDS_MAP_TEXT_AFTER_QUOTE,
+                    IDS_MAP_MANY_FIELDS,
+                    IDS_MAP_NO_HEADER,
+                    IDS_ORIGINALS_NOT_FOUND,
+                    IDS_USAGE}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Resource(RT_STRING, MAKEINTRESOURCEA(id / 16 + 1)).empty()) << "no Japanese block";
         char text[512] = {};

@@ -175,7 +175,7 @@ TEST_F(EncodedMap, ACharacterShiftJisCannotHoldFailsItsLine) {
         {"odd length of UTF-16", Utf16(u"h\n1,a,2,b\n", false) + "x", 3, MapFailure::kNotShiftJis, 1},
         {"in the header", Utf8Bom(u8"旧ID😀\n1,a,2,b\n"), 1, MapFailure::kNotShiftJis, 0},
         // The first failing line is named, whatever the reason.
-        {"empty line before it", Utf8Bom(u8"h\n1,a,2,b\n\n3,😀,4,d\n"), 3, MapFailure::kEmptyLine, 1},
+        {"unclosed quote before it", Utf8Bom(u8"h\n1,a,2,b\n\"3,c\n3,😀,4,d\n"), 3, MapFailure::kUnclosedQuote, 1},
         {"short row after it", Utf8Bom(u8"h\n1,😀,2,b\nshort\n"), 2, MapFailure::kNotShiftJis, 0},
         {"device before it", Bytes(u8"h\nCOM1,円,2,b\n3,😀,4,d\n"), 2, MapFailure::kDeviceId, 0},
         {"after Ctrl-Z it is never read", Utf8Bom(u8"h\n1,a,2,b\n\x1A😀\n"), 0, MapFailure::kLoaded, 1},

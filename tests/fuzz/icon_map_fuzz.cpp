@@ -176,18 +176,98 @@ bool IsDeviceName(std::string_view id) {
     return false;
 }
 
-bool IdIsSafe(std::string_view id) {
-    if (IsDeviceName(id)) return false;
+bool HasPathChar(std::string_view id) {
     const std::string_view forbidden("\\/:\0", 4);
     for (std::size_t start : CharStarts(id, IsSjisLead)) {
         const bool single = !(IsSjisLead(static_cast<unsigned char>(id[start])) && start + 1 < id.size());
-        if (single && forbidden.find(id[start]) != std::string_view::npos) return false;
+        if (single && forbidden.find(id[start]) != std::string_view::npos) return true;
     }
-    return true;
+    return false;
 }
 
-// Returns the 1-based line that fails, or 0 when every row is taken.
-std::size_t ModelParse(std::string_view bytes, std::vector<CModelRecord>& out) {
+bool IdIsSafe(std::string_view id) {
+    return !IsDeviceName(id) && !HasPathChar(id);
+}
+
+using tessival::MapFailure;
+
+// A line cut into fields as spreadsheets quote them, one byte at a time: a field whose first
+// byte after white space is a quote runs to the closing quote, "" inside is one quote, and only
+// white space may stand between the closing quote and the next comma.
+MapFailure ModelFields(std::string_view line, std::vector<std::string>& fields) {
+    enum { kStart, kPlain, kQuoted, kQuoteSeen, kClosed } state = kStart;
+    std::string field;
+    for (char c : line) {
+        const bool white = kWhite.find(c) != std::string_view::npos;
+        switch (state) {
+        case kStart:
+        case kPlain:
+            if (c == ',') {
+                fields.push_back(Trim(field));
+                field.clear();
+                state = kStart;
+            } else if (c == '"' && state == kStart) {
+                field.clear(); // the white space before it
+                state = kQuoted;
+            } else {
+                field.push_back(c);
+                if (!white) state = kPlain;
+            }
+            break;
+        case kQuoted:
+            if (c == '"')
+                state = kQuoteSeen;
+            else
+                field.push_back(c);
+            break;
+        case kQuoteSeen:
+        case kClosed:
+            if (c == '"' && state == kQuoteSeen) {
+                field.push_back('"');
+                state = kQuoted;
+            } else if (c == ',') {
+                fields.push_back(Trim(field));
+                field.clear();
+                state = kStart;
+            } else if (white) {
+                state = kClosed;
+            } else {
+                return MapFailure::kTextAfterQuote;
+            }
+            break;
+        }
+    }
+    if (state == kQuoted) return MapFailure::kUnclosedQuote;
+    fields.push_back(Trim(field));
+    return MapFailure::kLoaded;
+}
+
+bool Digits(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Why a row of fewer than four fields is refused: tabs, then full-width commas as whole characters.
+MapFailure ModelShortRow(std::string_view line) {
+    if (line.find('\t') != std::string_view::npos) return MapFailure::kTabSeparated;
+    for (std::size_t start : CharStarts(line, IsSjisLead)) {
+        const std::string_view c = line.substr(start, 2);
+        if (c.size() == 2 && IsSjisLead(static_cast<unsigned char>(c[0])) && (c == "\x81\x41" || c == "\x81\x43"))
+            return MapFailure::kFullWidthComma;
+    }
+    return MapFailure::kFewFields;
+}
+
+MapFailure ModelId(std::string_view id) {
+    if (HasPathChar(id)) return MapFailure::kPathInId;
+    return IsDeviceName(id) ? MapFailure::kDeviceId : MapFailure::kLoaded;
+}
+
+struct CModelResult {
+    std::size_t line = 0; // 1-based; 0 when every row is taken
+    MapFailure reason = MapFailure::kLoaded;
+};
+
+CModelResult ModelParse(std::string_view bytes, std::vector<CModelRecord>& out) {
     std::vector<std::string> lines;
     std::string current;
     bool open = false;
@@ -205,30 +285,31 @@ std::size_t ModelParse(std::string_view bytes, std::vector<CModelRecord>& out) {
     }
     if (open) lines.push_back(current);
 
-    for (std::size_t n = 1; n < lines.size(); ++n) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
         std::vector<std::string> fields;
-        std::string field;
-        for (char c : lines[n]) {
-            if (c == ',') {
-                fields.push_back(Trim(field));
-                field.clear();
-            } else {
-                field.push_back(c);
-            }
+        const MapFailure cut = ModelFields(lines[n], fields);
+        if (n == 0) {
+            // The header is skipped unless its old and new ID are numbers.
+            if (cut == MapFailure::kLoaded && fields.size() >= 3 && Digits(fields[0]) && Digits(fields[2]))
+                return {1, MapFailure::kNoHeader};
+            continue;
         }
-        fields.push_back(Trim(field));
-        if (fields.size() < 4) return n + 1;
-        // A row of nothing but commas and white space is an empty row.
-        if (lines[n].find_first_not_of(std::string(kWhite) + ",") == std::string::npos) return n + 1;
+        if (cut != MapFailure::kLoaded) return {n + 1, cut};
+        if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;
+        if (fields.size() < 4) return {n + 1, ModelShortRow(lines[n])};
+        for (std::size_t i = 4; i < fields.size(); ++i)
+            if (!fields[i].empty()) return {n + 1, MapFailure::kManyFields};
         CModelRecord r;
         r.f[0] = fields[0];
         r.f[1] = fields[1];
         r.f[2] = fields[2].size() < 5 ? "0" + fields[2] : fields[2];
         r.f[3] = fields[3];
-        if (!IdIsSafe(r.f[0]) || !IdIsSafe(r.f[2])) return n + 1;
+        MapFailure id = ModelId(r.f[0]);
+        if (id == MapFailure::kLoaded) id = ModelId(r.f[2]);
+        if (id != MapFailure::kLoaded) return {n + 1, id};
         out.push_back(r);
     }
-    return 0;
+    return {};
 }
 
 void CheckMap(std::string_view bytes) {
@@ -239,14 +320,17 @@ void CheckMap(std::string_view bytes) {
     records.push_back(std::move(sentinel));
 
     std::size_t failedLine = 0;
-    const bool ok = tessival::ParseIconMap(bytes, records, tessival::Cp932LeadBytes(), &failedLine);
+    MapFailure reason = MapFailure::kLoaded;
+    const bool ok = tessival::ParseIconMap(bytes, records, tessival::Cp932LeadBytes(), &failedLine, &reason);
 
     std::vector<CModelRecord> model;
-    const std::size_t modelFailed = ModelParse(bytes, model);
+    const CModelResult modelResult = ModelParse(bytes, model);
 
     CHECK(!records.empty() && records[0]->m_strOldId == "sentinel", bytes);
-    CHECK(ok == (modelFailed == 0), bytes);
-    if (!ok) CHECK(failedLine == modelFailed && failedLine >= 2, bytes);
+    CHECK(ok == (modelResult.line == 0), bytes);
+    if (!ok) CHECK(failedLine == modelResult.line && reason == modelResult.reason, bytes);
+    // Only a row standing where the header belongs fails on line 1.
+    if (!ok) CHECK((failedLine == 1) == (reason == MapFailure::kNoHeader), bytes);
     // Rows before a refused row stay appended, and no row after it.
     CHECK(records.size() == model.size() + 1, bytes);
 
@@ -259,7 +343,6 @@ void CheckMap(std::string_view bytes) {
         CHECK(!r.m_bMissing, bytes);
         // Properties that hold whatever the model says.
         for (const std::string* s : {&r.m_strOldId, &r.m_strOldName, &r.m_strNewId, &r.m_strNewName}) {
-            CHECK(s->find(',') == std::string::npos, bytes);
             CHECK(s->find('\n') == std::string::npos, bytes);
             CHECK(s->find('\x1A') == std::string::npos, bytes);
             if (!s->empty()) {

@@ -50,7 +50,7 @@ def seeds():
     yield "empty_fields.csv", sjis(HEADER + "\r\n,,,\r\n , , , \r\n")
     yield "spaced_fields.csv", sjis(HEADER + "\r\n 101 ,\t円 , 1234 , 円弧\t\r\n")
     yield "same_new_id.csv", sjis(HEADER + "\r\n101,円,1234,円弧\r\n102,線,1234,円弧\r\n")
-    yield "quotes.csv", sjis(HEADER + '\r\n"101","円","1234","円弧"\r\n')
+    yield "quotes.csv", sjis(HEADER + '\r\n"101","円","1234","円弧"\r\n1"0"2,"表""ソ",23456,"能"\r\n')
     yield "trail_5c_ids.csv", sjis(HEADER + "\r\n表,表示,ソ,ソフト\r\n機能,機能,能,能力\r\n")
     yield "unsafe_backslash.csv", sjis(HEADER + "\r\n101,円,1234,円弧\r\n..\\..\\Windows\\x,悪,1234,円弧\r\n")
     yield "unsafe_slash.csv", sjis(HEADER + "\r\n101,円,../x,円弧\r\n")
@@ -63,6 +63,15 @@ def seeds():
     yield "html_in_names.csv", sjis(HEADER + '\r\n101,<b>&"x",1234,<script>alert(1)</script>\r\n')
     yield "long_ids.csv", sjis(HEADER + "\r\n" + "9" * 300 + ",長い," + "2" * 300 + ",長い\r\n")
     yield "html_header_any.csv", sjis("どんな見出しでも\r\n101,円,1234,円弧\r\n")
+    # Quoted fields as Excel and Calc write them: every text cell quoted, or only the cells that
+    # hold a comma or a quote; a blank row either way; a name with an unquoted comma; no header.
+    quoted = ['"%s"' % HEADER.replace(",", '","')] + ['"%s"' % '","'.join(r) for r in ROWS[:5]]
+    yield "calc_quote_all.csv", sjis("\r\n".join(quoted + ['"","","",""'] + quoted[1:3]) + "\r\n")
+    yield "calc_quote_some.csv", sjis(HEADER + '\r\n101,"円弧,中心",1234,"寸法""水平"""\r\n,,,\r\n102,線,23456,直線,,\r\n')
+    yield "quote_errors.csv", sjis(HEADER + '\r\n101,"円,1234,円弧\r\n102,"線"分,23456,直線\r\n')
+    yield "quoted_line_break.csv", sjis(HEADER + '\r\n101,"円\r\n弧",1234,円弧\r\n')
+    yield "unquoted_comma.csv", sjis(HEADER + "\r\n101,円弧,中心,1234,円弧\r\n")
+    yield "no_header.csv", sjis("\r\n".join(body[1:4]) + "\r\n")
     # The same kind of map as users' editors save it: Excel's "CSV UTF-8" (with BOM), Notepad's
     # UTF-8 (without), UTF-16 with a BOM either way; one holds an emoji that 932 cannot hold.
     text = "\r\n".join(body[:6]) + "\r\n"

@@ -70,7 +70,6 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         {IDS_SWITCH_DONE_ASK_TABLE, test::kText119},
         // The second line of 118; "%1" stands for the line number.
         {IDS_MAP_CANNOT_OPEN, test::kText120},
-        {IDS_MAP_EMPTY_LINE, "%1行目が空の行です。この行を削除してください。"},
         {IDS_MAP_FEW_FIELDS, "%1行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},
         {IDS_MAP_PATH_IN_ID,
          "%1行目のIDに「\\」「/」「:」など、IDに使えない文字があります。その文字を取り除いてください。"},
@@ -78,6 +77,16 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
          "%1行目のIDはWindowsの予約名（CON、NUL、COM1など）のため使えません。別のIDにしてください。"},
         {IDS_MAP_NOT_SHIFT_JIS,
          "%1行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
+        {IDS_MAP_UNCLOSED_QUOTE, "%1行目の「\"」で始まる項目が「\"」で閉じられていません。項目の終わりに「\"」を付けて"
+                                 "ください。セルの中の改行は使えないので、取り除いてください。"},
+        {IDS_MAP_TEXT_AFTER_QUOTE,
+         "%1行目の「\"」で囲んだ項目のあとに文字があります。項目の中の「\"」は「\"\"」のように"
+         "2つ続けて書いてください。"},
+        {IDS_MAP_MANY_FIELDS,
+         "%1行目の項目が5つ以上あります。5列目から後ろは空にしてください。名称に「,」を入れるときは、"
+         "名称を「\"」で囲んでください。"},
+        {IDS_MAP_NO_HEADER, "見出しの行がありません（1行目がアイコンの行になっています）。1行目の前に「旧ID,旧名称,"
+                            "新ID,新名称」の見出しの行を入れてください。"},
         {IDS_ORIGINALS_NOT_FOUND, test::kText126},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
