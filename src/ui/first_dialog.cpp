@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "resource.h"
 #include "runs/messages.h"
 
 namespace tessival {
@@ -24,8 +25,8 @@ BOOL CALLBACK ConsiderWindow(HWND hWnd, LPARAM lParam) {
     char className[16] = {};
     GetClassNameA(hWnd, className, sizeof className);
     if (std::string(className) != "#32770") return TRUE;
-    // A box of the tool has the same caption; the dialog is the one with no owner.
-    if (GetWindow(hWnd, GW_OWNER) != nullptr) return TRUE;
+    // A box of the tool has the same caption; the dialog is the one with the switch button.
+    if (GetDlgItem(hWnd, IDC_SWITCH_BUTTON) == nullptr) return TRUE;
     std::string title(search.m_strTitle.size() + 2, '\0');
     title.resize(static_cast<std::size_t>(GetWindowTextA(hWnd, title.data(), static_cast<int>(title.size()))));
     if (title != search.m_strTitle) return TRUE;
