@@ -46,8 +46,11 @@ CUniqueFile OpenTarget(const std::string& to, DWORD access) {
 
 // A read-only target refuses to be opened for writing; its attributes are reset where they stop
 // the copy, as today's copy does, and the copy then gives it the source's. A target whose
-// attributes cannot be read either (its folder is missing, say) is not there.
-OpenEnd OpenExistingTarget(const std::string& to, DWORD access, CUniqueFile& target, CCopyFailure* failure) {
+// attributes cannot be read either (its folder is missing, say) is not there. reset gets the
+// attributes that were reset, 0 when none were.
+OpenEnd OpenExistingTarget(const std::string& to, DWORD access, CUniqueFile& target, DWORD& reset,
+                           CCopyFailure* failure) {
+    reset = 0;
     target = OpenTarget(to, access);
     if (target) return OpenEnd::kOpened;
     const DWORD error = GetLastError();
@@ -56,6 +59,7 @@ OpenEnd OpenExistingTarget(const std::string& to, DWORD access, CUniqueFile& tar
     if (attributes == INVALID_FILE_ATTRIBUTES) return OpenEnd::kMissing;
     if (!(attributes & FILE_ATTRIBUTE_READONLY)) return Note(failure, error, to), OpenEnd::kFailed;
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    reset = attributes;
     target = OpenTarget(to, access);
     if (!target) return Note(failure, GetLastError(), to), OpenEnd::kFailed;
     return OpenEnd::kOpened;
@@ -195,13 +199,19 @@ CopyEnd CopyOnce(const std::string& from, const std::string& to, CopyTarget targ
     if (target == CopyTarget::kNew) return created();
     const bool readsHead = options.m_checkTarget && options.m_nTargetHead > 0;
     CUniqueFile written;
-    switch (OpenExistingTarget(to, readsHead ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, written, failure)) {
+    DWORD reset = 0;
+    switch (OpenExistingTarget(to, readsHead ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, written, reset, failure)) {
     case OpenEnd::kOpened:
         if (options.m_checkTarget) {
             static thread_local std::string head;
             if (readsHead && !ReadHead(written.get(), options.m_nTargetHead, head))
                 return Note(failure, GetLastError(), to), CopyEnd::kFailed;
-            if (!options.m_checkTarget(bytes, head)) return CopyEnd::kRefused;
+            if (!options.m_checkTarget(bytes, head)) {
+                // Left as it was: a read-only target gets its attribute back.
+                written.reset();
+                if (reset) SetFileAttributesA(to.c_str(), reset);
+                return CopyEnd::kRefused;
+            }
         }
         return Overwrite(bytes, sourceInfo, written.get(), to, options.m_bFlush, failure) ? CopyEnd::kCopied
                                                                                           : CopyEnd::kFailed;

@@ -361,6 +361,7 @@ TEST_F(MappedCopy, OnlyAWholeBitmapOfTheInstalledSizeIsCopied) {
          "ビットマップが途中で切れているか壊れているため、コピーしませんでした。"},
         {"104", MakeBmp(4, 24), MakeBmp(504), "24×24ピクセルのビットマップのため、コピーしませんでした。置き換える "},
         {"105", MakeBmp(5, 24), "installed, no BMP", ""},
+        {"106", "BM", MakeBmp(506), "BMP形式のビットマップではないため、コピーしませんでした。"},
     };
     std::vector<std::string> expected;
     for (const auto& c : cases) {
@@ -373,11 +374,18 @@ TEST_F(MappedCopy, OnlyAWholeBitmapOfTheInstalledSizeIsCopied) {
         if (line.back() == ' ') line += m_inst16 + "\\" + newId + ".bmp は 16×16ピクセルです。";
         expected.push_back(line);
     }
+    // A read-only installed bitmap stays read-only when its old look is refused.
+    const std::string readOnly = m_inst16 + "\\01060.bmp";
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    const DWORD attributes = GetFileAttributesA(readOnly.c_str());
+    ASSERT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(CopyMapped(m_work, m_old16, m_inst16)) << "a refused old look is no failed copy";
+    EXPECT_EQ(GetFileAttributesA(readOnly.c_str()), attributes);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(m_work.m_runLines, expected);
-    EXPECT_EQ(m_progress.m_nTicks, 5u);
+    EXPECT_EQ(m_progress.m_nTicks, 6u);
     EXPECT_EQ(m_work.m_counts.m_nCopied, 2u);
-    EXPECT_EQ(m_work.m_counts.m_nUnusable, 3u);
+    EXPECT_EQ(m_work.m_counts.m_nUnusable, 4u);
     EXPECT_EQ(m_work.m_counts.m_nMissing, 0u);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
