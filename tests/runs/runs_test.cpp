@@ -80,6 +80,7 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
          "%1行目にShift-JISで表せない文字（絵文字など）があります。別の文字に置き換えてください。"},
         {IDS_ORIGINALS_NOT_FOUND, test::kText126},
         {IDS_NO_OLD_LOOK_IDS, test::kText147},
+        {IDS_NO_USABLE_OLD_LOOK, test::kText148},
         {IDS_ANOTHER_RUN, test::kText149},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
