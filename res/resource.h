@@ -55,6 +55,15 @@
 #define IDS_ROWS_MISSING 144
 // The line of box 109 when the comparison table could not be written
 #define IDS_TABLE_NOT_WRITTEN 145
+// The line of question 119 when some old looks were not copied, being no whole BMP or of another
+// size ("%1" is how many)
+#define IDS_ROWS_UNUSABLE 146
+// The stop boxes of a switch whose KELO folder holds none of the map's old IDs, or only old looks
+// it could not use
+#define IDS_NO_OLD_LOOK_IDS 147
+#define IDS_NO_USABLE_OLD_LOOK 148
+// The box of a dialog started while a run from the command line holds the installation
+#define IDS_ANOTHER_RUN 149
 // The second line of boxes 107, 108 and 112: the file ("%1") and why it could not be copied ...
 #define IDS_CAUSE_HELD 150
 #define IDS_CAUSE_DENIED 151

@@ -23,6 +23,7 @@ struct CCopyCounts {
     std::size_t m_nFailed = 0;
     std::size_t m_nOldLookMissing = 0; // of the missing ones, those whose old look was not found
     std::size_t m_nDamaged = 0;        // backup files that did not match their list, and were not copied
+    std::size_t m_nUnusable = 0;       // old looks that were no whole BMP or not of the installed size
 };
 
 class CWorkContext {

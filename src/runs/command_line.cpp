@@ -12,7 +12,9 @@
 #include "win/ansi_text.h"
 #include "runs/exit_codes.h"
 #include "runs/messages.h"
+#include "runs/run_guard.h"
 #include "runs/runs.h"
+#include "win/run_lock.h"
 
 namespace tessival {
 
@@ -120,6 +122,10 @@ std::string ArgumentWords(std::string_view arguments) {
 }
 
 DWORD RunWithoutWindow(const std::string& programFolder, RunCode run) {
+    // Another run holds the folder or the installation: nothing is read or written, not even the
+    // log, which is that run's.
+    CRunLock lock;
+    if (!lock.Acquire(RunLockNames(programFolder), kCommandLineWaitMs)) return kExitAnotherRun | kExitNothingDone;
     CWindowlessView view;
     CWorkContext work(programFolder, view.m_progress);
     // KELO2 is made by the backup that needs it, not by a run that finds nothing to do.

@@ -24,6 +24,8 @@ constexpr CStopRow kStops[] = {
     {IDS_NO_ROWS, kExitAllDone},
     {IDS_NO_OLD_LOOK, kExitAllDone},
     {IDS_NO_INSTALLED_BITMAPS, kExitAllDone},
+    {IDS_NO_OLD_LOOK_IDS, kExitAllDone},
+    {IDS_NO_USABLE_OLD_LOOK, kExitAllDone},
     {IDS_NO_INSTALLATION, kExitNoInstallation},
     {IDS_RESTORE_DAMAGED, kExitBackupDamaged},
     {IDS_SWITCH_BACKUP_DAMAGED, kExitBackupDamaged},
@@ -42,7 +44,7 @@ DWORD ExitCodeOf(const CRunOutcome& outcome, bool installationFound) {
     DWORD code = installationFound ? StopOfResult(outcome.m_nResult) : kExitNoInstallation;
     // With no installation no bitmap of the map's rows could be found.
     if (!installationFound && outcome.m_nRows > 0) code |= kExitRowsMissing;
-    if (outcome.m_counts.m_nMissing > 0) code |= kExitRowsMissing;
+    if (outcome.m_counts.m_nMissing > 0 || outcome.m_counts.m_nUnusable > 0) code |= kExitRowsMissing;
     if (outcome.m_counts.m_nCopied == 0) code |= kExitNothingDone;
     if (outcome.m_counts.m_nFailed > 0) code |= kExitCopiesFailed;
     if (outcome.m_bTableNotWritten) code |= kExitLogNotWritten;
@@ -56,6 +58,7 @@ std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode) {
     if (!restore) line += "対応表 " + std::to_string(outcome.m_nRows) + "行、";
     line += "コピー " + std::to_string(outcome.m_counts.m_nCopied) + "件、";
     line += "見つからない " + std::to_string(outcome.m_counts.m_nMissing) + "件、";
+    if (outcome.m_counts.m_nUnusable > 0) line += "使えない " + std::to_string(outcome.m_counts.m_nUnusable) + "件、";
     line += "失敗 " + std::to_string(outcome.m_counts.m_nFailed) + "件、";
     if (outcome.m_counts.m_nDamaged > 0)
         line += "壊れたバックアップ " + std::to_string(outcome.m_counts.m_nDamaged) + "件、";

@@ -13,7 +13,8 @@ namespace tessival {
 
 inline constexpr DWORD kExitAllDone = 0;
 // Bits that combine with each other and with a stop below.
-inline constexpr DWORD kExitRowsMissing = 0x01; // some bitmaps were not found (the log names them)
+// some bitmaps were not found, or were not copied as no whole BMP of the installed size (the log names them)
+inline constexpr DWORD kExitRowsMissing = 0x01;
 inline constexpr DWORD kExitNothingDone = 0x02; // no installed bitmap was written
 // Tessival.log, or a switch's IconTable.html, could not be written: the one there is older
 inline constexpr DWORD kExitLogNotWritten = 0x04;
@@ -30,6 +31,9 @@ inline constexpr DWORD kExitBadUsage = 0x80;          // an option the program d
 // The backup's files do not agree with its list: a restore that left them out (box 160), or a
 // switch that would not rely on it (box 164). The log names each damaged file.
 inline constexpr DWORD kExitBackupDamaged = 0x90;
+// Another run of the tool held the program folder or the installation for longer than a
+// command-line run waits; nothing was touched, and the log is the other run's.
+inline constexpr DWORD kExitAnotherRun = 0xA0;
 inline constexpr DWORD kExitOtherStop = 0xF0; // a stop box with no row in the table
 inline constexpr DWORD kExitStopMask = 0xF0;
 

@@ -183,17 +183,19 @@ UINT CRunner::RunSwitch() {
     m_outcome.m_bTableNotWritten = !tableWritten;
     m_view.SetStatus(IDS_SWITCH_DONE);
     const std::size_t missing = m_work.m_counts.m_nMissing;
-    // The box's last line when some bitmaps were not found (appended, not prefixed: GCC 12 warns of
-    // a false overlap in "\n" + a temporary).
+    const std::size_t unusable = m_work.m_counts.m_nUnusable;
+    // The box's last lines when some bitmaps were not found or not usable (appended, not prefixed:
+    // GCC 12 warns of a false overlap in "\n" + a temporary).
     std::string missingLine;
     if (missing != 0) missingLine.append("\n").append(FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}));
+    if (unusable != 0) missingLine.append("\n").append(FormatText(IDS_ROWS_UNUSABLE, {std::to_string(unusable)}));
     if (!tableWritten) {
         m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE) + "\n" + LoadText(IDS_TABLE_NOT_WRITTEN) + missingLine,
                                MB_ICONEXCLAMATION);
         return 0;
     }
     constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
-    const int answer = missing == 0
+    const int answer = missingLine.empty()
                            ? m_view.ShowMessage(IDS_SWITCH_DONE_ASK_TABLE, kQuestion)
                            : m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE_ASK_TABLE) + missingLine, kQuestion);
     if (answer == IDYES) table.OpenTable();
@@ -268,11 +270,15 @@ UINT CRunner::Stopped(UINT result) {
 }
 
 UINT CRunner::NothingSwitched() const {
-    // The old looks' folders are missing, or every row's old look is: the KELO folder is what the
-    // user must bring. Otherwise the old looks were there and their installed bitmaps were not.
+    // The old looks' folders are missing: the KELO folder is what the user must bring. With the
+    // folder there, old looks it could not use, then old IDs that name none of its files, then
+    // installed bitmaps that were not there.
+    const CCopyCounts& counts = m_work.m_counts;
     const bool noOldLookFolder =
         !PathExists(m_work.m_oldLookSet.m_strIcon16Folder) && !PathExists(m_work.m_oldLookSet.m_strIcon24Folder);
-    if (noOldLookFolder || m_work.m_counts.m_nOldLookMissing == m_work.m_counts.m_nMissing) return IDS_NO_OLD_LOOK;
+    if (noOldLookFolder) return IDS_NO_OLD_LOOK;
+    if (counts.m_nUnusable > 0) return IDS_NO_USABLE_OLD_LOOK;
+    if (counts.m_nOldLookMissing == counts.m_nMissing) return IDS_NO_OLD_LOOK_IDS;
     return IDS_NO_INSTALLED_BITMAPS;
 }
 

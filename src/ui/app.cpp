@@ -8,8 +8,11 @@
 #include "runs/command_line.h"
 #include "runs/exit_codes.h"
 #include "runs/messages.h"
+#include "runs/run_guard.h"
+#include "ui/first_dialog.h"
 #include "ui/main_dialog.h"
 #include "ui/message_box.h"
+#include "win/run_lock.h"
 
 namespace tessival {
 
@@ -22,6 +25,9 @@ bool CanShowBoxes() {
     if (!GetUserObjectInformationA(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags, nullptr)) return true;
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
+
+// A copy started a moment before this one may not show its dialog yet.
+constexpr DWORD kFirstDialogWaitMs = 5000;
 
 } // namespace
 
@@ -47,6 +53,17 @@ BOOL CIconSwitchApp::InitInstance() {
                             LoadText(IDS_USAGE),
                         LoadText(IDS_APP_TITLE), MB_ICONHAND);
         m_nExitCode = kExitBadUsage | kExitNothingDone;
+        return FALSE;
+    }
+
+    // One dialog for a folder and an installation, held while it is open. A second start shows the
+    // first one; a run from the command line has no window to show, and is named in a box.
+    CRunLock lock;
+    if (!lock.Acquire(RunLockNames(GetProgramFolder()), 0)) {
+        if (!BringFirstDialogForward(kFirstDialogWaitMs)) {
+            if (CanShowBoxes()) ShowMessage(IDS_ANOTHER_RUN, MB_ICONHAND);
+            m_nExitCode = kExitAnotherRun | kExitNothingDone;
+        }
         return FALSE;
     }
 

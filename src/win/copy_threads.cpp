@@ -78,7 +78,7 @@ void CIndexedLines::Add(std::size_t index, std::string line) {
 }
 
 void CIndexedLines::MoveTo(std::vector<std::string>& lines) {
-    std::sort(m_lines.begin(), m_lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(m_lines.begin(), m_lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : m_lines) lines.push_back(std::move(entry.second));
     m_lines.clear();
 }

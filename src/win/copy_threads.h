@@ -55,7 +55,7 @@ private:
 };
 
 // Lines from the copy threads, each with the index of its row or file; they go into a list in
-// that order, as one thread would have added them. At most one line per index.
+// that order, as one thread would have added them. The lines of one index keep the order they came in.
 class CIndexedLines {
 public:
     void Add(std::size_t index, std::string line);

@@ -39,16 +39,19 @@ bool Note(CCopyFailure* failure, DWORD error, const std::string& path) {
     return false;
 }
 
-CUniqueFile OpenTarget(const std::string& to) {
+CUniqueFile OpenTarget(const std::string& to, DWORD access) {
     return CUniqueFile(
-        CreateFileA(to.c_str(), GENERIC_WRITE, kTargetShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileA(to.c_str(), access, kTargetShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // A read-only target refuses to be opened for writing; its attributes are reset where they stop
 // the copy, as today's copy does, and the copy then gives it the source's. A target whose
-// attributes cannot be read either (its folder is missing, say) is not there.
-OpenEnd OpenExistingTarget(const std::string& to, CUniqueFile& target, CCopyFailure* failure) {
-    target = OpenTarget(to);
+// attributes cannot be read either (its folder is missing, say) is not there. reset gets the
+// attributes that were reset, 0 when none were.
+OpenEnd OpenExistingTarget(const std::string& to, DWORD access, CUniqueFile& target, DWORD& reset,
+                           CCopyFailure* failure) {
+    reset = 0;
+    target = OpenTarget(to, access);
     if (target) return OpenEnd::kOpened;
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return OpenEnd::kMissing;
@@ -56,7 +59,8 @@ OpenEnd OpenExistingTarget(const std::string& to, CUniqueFile& target, CCopyFail
     if (attributes == INVALID_FILE_ATTRIBUTES) return OpenEnd::kMissing;
     if (!(attributes & FILE_ATTRIBUTE_READONLY)) return Note(failure, error, to), OpenEnd::kFailed;
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    target = OpenTarget(to);
+    reset = attributes;
+    target = OpenTarget(to, access);
     if (!target) return Note(failure, GetLastError(), to), OpenEnd::kFailed;
     return OpenEnd::kOpened;
 }
@@ -72,6 +76,16 @@ bool ReadSource(HANDLE source, std::string& bytes) {
         bytes.resize(had + read);
         if (!read) return true;
     }
+}
+
+// The target's first bytes, read through the handle that writes it; the write then starts at 0.
+bool ReadHead(HANDLE target, std::size_t count, std::string& head) {
+    head.resize(count);
+    DWORD read = 0;
+    if (!ReadFile(target, head.data(), static_cast<DWORD>(count), &read, nullptr)) return false;
+    head.resize(read);
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(target, start, nullptr, FILE_BEGIN) != FALSE;
 }
 
 FILETIME LastWriteOf(const FILE_BASIC_INFO& info) {
@@ -183,9 +197,22 @@ CopyEnd CopyOnce(const std::string& from, const std::string& to, CopyTarget targ
         return CreateCopy(bytes, sourceInfo, from, to, options.m_bFlush, failure) ? CopyEnd::kCopied : CopyEnd::kFailed;
     };
     if (target == CopyTarget::kNew) return created();
+    const bool readsHead = options.m_checkTarget && options.m_nTargetHead > 0;
     CUniqueFile written;
-    switch (OpenExistingTarget(to, written, failure)) {
+    DWORD reset = 0;
+    switch (OpenExistingTarget(to, readsHead ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, written, reset, failure)) {
     case OpenEnd::kOpened:
+        if (options.m_checkTarget) {
+            static thread_local std::string head;
+            if (readsHead && !ReadHead(written.get(), options.m_nTargetHead, head))
+                return Note(failure, GetLastError(), to), CopyEnd::kFailed;
+            if (!options.m_checkTarget(bytes, head)) {
+                // Left as it was: a read-only target gets its attribute back.
+                written.reset();
+                if (reset) SetFileAttributesA(to.c_str(), reset);
+                return CopyEnd::kRefused;
+            }
+        }
         return Overwrite(bytes, sourceInfo, written.get(), to, options.m_bFlush, failure) ? CopyEnd::kCopied
                                                                                           : CopyEnd::kFailed;
     case OpenEnd::kMissing:

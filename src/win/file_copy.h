@@ -43,6 +43,11 @@ struct CCopyOptions {
     // Given the source's whole bytes, on the copying thread, before the target is opened for
     // writing; false refuses the copy. May be called again when a hold makes the copy start over.
     std::function<bool(std::string_view)> m_check;
+    // Given the source's whole bytes and the first m_nTargetHead bytes of an existing target (all
+    // of it when shorter), read through the handle the copy then writes with, before it writes;
+    // false refuses the copy and leaves the target as it was. Not called for a target created new.
+    std::size_t m_nTargetHead = 0;
+    std::function<bool(std::string_view, std::string_view)> m_checkTarget;
 };
 
 // A failed copy (kFailed) tells why in *failure, when given.

@@ -49,8 +49,9 @@ except UnicodeDecodeError as e:
     text = ""
 lines = text.split("\n")
 
-# Plain text for Notepad: no Markdown, no table, nothing for developers.
-for mark in ["|", "**", "`", "](", "---", "32ビット", "Wow6432Node", "HKEY_", "scripts/", "bash ", "cmake", "README.md"]:
+# Plain text for Notepad: no Markdown, no table, nothing for developers. The record's key is named,
+# for a user who removes the tool.
+for mark in ["|", "**", "`", "](", "---", "32ビット", "scripts/", "bash ", "cmake", "README.md"]:
     check(mark not in text, "README.txt holds %r, which is Markdown or not for users" % mark)
 for number, line in enumerate(lines, 1):
     check(not line.startswith("#"), "README.txt line %d is a Markdown heading: %s" % (number, line))
@@ -74,7 +75,14 @@ texts = {}
 for m in re.finditer(r'^\s*(IDS_\w+)\s+"((?:[^"\\]|\\.|"")*)"', open(src + "/res/strings.rc", encoding="utf-8").read(), re.M):
     texts[m.group(1)] = m.group(2).replace("\\n", "\n").replace("\\\\", "\\").replace('""', '"')
 boxes = ["IDS_SWITCH_DONE_ASK_TABLE", "IDS_RESTORE_DONE", "IDS_BACKUP_FAILED", "IDS_SWITCH_FAILED",
-         "IDS_RESTORE_FAILED", "IDS_MAP_READ_FAILED", "IDS_ORIGINALS_NOT_FOUND"]
+         "IDS_RESTORE_FAILED", "IDS_MAP_READ_FAILED", "IDS_ORIGINALS_NOT_FOUND", "IDS_ANOTHER_RUN"]
+# Stop boxes whose first line they share: their second line is quoted, to its first sentence.
+second_lines = ["IDS_NO_OLD_LOOK_IDS", "IDS_NO_USABLE_OLD_LOOK"]
+for name in second_lines:
+    check(name in texts, "res/strings.rc has no " + name)
+    if name in texts:
+        quoted = "「" + texts[name].split("\n")[1].split("。")[0] + "。」"
+        check(quoted in text, "README.txt does not quote %s as %s" % (name, quoted))
 reasons = ["IDS_MAP_CANNOT_OPEN", "IDS_MAP_FEW_FIELDS", "IDS_MAP_PATH_IN_ID", "IDS_MAP_DEVICE_ID",
            "IDS_MAP_NOT_SHIFT_JIS", "IDS_MAP_UNCLOSED_QUOTE", "IDS_MAP_TEXT_AFTER_QUOTE", "IDS_MAP_MANY_FIELDS",
            "IDS_MAP_NO_HEADER"]

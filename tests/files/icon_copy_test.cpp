@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "win/file_system.h"
 #include "files/mapped_copy.h"
 #include "files/folder_copy.h"
+#include "files/bitmap_check.h"
 
 namespace tessival {
 namespace {
@@ -339,6 +342,134 @@ TEST_F(MappedCopy, AHeldOldLookIsNotMissing) {
                                      "\x92\xBC\x90\xFC : " + absent + "\\23456.bmp" + kMissing,
                                  }));
     EXPECT_FALSE(PathExists(absent));
+}
+
+// Only a whole BMP of its installed bitmap's size goes in; each other old look keeps the installed
+// bitmap as it was, ticks, is flagged for the table, counted, and named with why. An installed
+// bitmap that is no BMP says nothing of the size it should have.
+TEST_F(MappedCopy, OnlyAWholeBitmapOfTheInstalledSizeIsCopied) {
+    const struct {
+        const char* oldId;
+        std::string oldLook;
+        std::string installed;
+        std::string line; // after "<old look's path> : "; empty when copied
+    } cases[] = {
+        {"101", MakeBmp(1), MakeBmp(501), ""},
+        {"102", "旧ID,旧名称\r\nこれはテキストです\r\n", MakeBmp(502),
+         "BMP形式のビットマップではないため、コピーしませんでした。"},
+        {"103", MakeBmp(3).substr(0, 70), MakeBmp(503),
+         "ビットマップが途中で切れているか壊れているため、コピーしませんでした。"},
+        {"104", MakeBmp(4, 24), MakeBmp(504), "24×24ピクセルのビットマップのため、コピーしませんでした。置き換える "},
+        {"105", MakeBmp(5, 24), "installed, no BMP", ""},
+        {"106", "BM", MakeBmp(506), "BMP形式のビットマップではないため、コピーしませんでした。"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        const std::string newId = std::string("0") + c.oldId + "0";
+        Add(c.oldId, "o", newId, "n");
+        WriteBytes(m_old16 + "\\" + c.oldId + ".bmp", c.oldLook);
+        WriteBytes(m_inst16 + "\\" + newId + ".bmp", c.installed);
+        if (c.line.empty()) continue;
+        std::string line = m_old16 + "\\" + c.oldId + ".bmp : " + c.line;
+        if (line.back() == ' ') line += m_inst16 + "\\" + newId + ".bmp は 16×16ピクセルです。";
+        expected.push_back(line);
+    }
+    // A read-only installed bitmap stays read-only when its old look is refused.
+    const std::string readOnly = m_inst16 + "\\01060.bmp";
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    const DWORD attributes = GetFileAttributesA(readOnly.c_str());
+    ASSERT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(CopyMapped(m_work, m_old16, m_inst16)) << "a refused old look is no failed copy";
+    EXPECT_EQ(GetFileAttributesA(readOnly.c_str()), attributes);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(m_work.m_runLines, expected);
+    EXPECT_EQ(m_progress.m_nTicks, 6u);
+    EXPECT_EQ(m_work.m_counts.m_nCopied, 2u);
+    EXPECT_EQ(m_work.m_counts.m_nUnusable, 4u);
+    EXPECT_EQ(m_work.m_counts.m_nMissing, 0u);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const bool copied = c.line.empty();
+        EXPECT_EQ(ReadBytes(m_inst16 + "\\0" + c.oldId + "0.bmp"), copied ? c.oldLook : c.installed) << c.oldId;
+        EXPECT_EQ(m_work.m_records[i]->m_bMissing, !copied) << c.oldId;
+    }
+}
+
+// The headers as writers other than ours lay them out: a core header, rows from the top, run-length
+// pixels; and headers that do not agree with the file.
+TEST(BitmapCheck, HeadersAgainstTheFile) {
+    const auto patched = [](std::string b, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(value >> (8 * i));
+        return b;
+    };
+    const std::string bmp = MakeBmp(7);       // 16 x 16, 1 bit, info header, 62 + 64 bytes
+    std::string core(14 + 12 + 6 + 64, '\0'); // headers, a two-colour palette of 3 bytes each, pixels
+    core[0] = 'B', core[1] = 'M';
+    core = patched(core, 2, static_cast<std::uint32_t>(core.size()));
+    core = patched(core, 10, 14 + 12 + 6);
+    core = patched(core, 14, 12);
+    core = patched(core, 18, 16 | 16 << 16); // width and height, 16 bits each
+    core = patched(core, 22, 1 | 1 << 16);   // planes, bits
+    const struct {
+        const char* name;
+        std::string bytes;
+        BitmapProblem problem;
+    } cases[] = {
+        {"as ours", bmp, BitmapProblem::kNone},
+        {"rows from the top", patched(bmp, 22, static_cast<std::uint32_t>(-16)), BitmapProblem::kNone},
+        {"core header", core, BitmapProblem::kNone},
+        {"bytes past the stated size", bmp + "tail", BitmapProblem::kNone},
+        {"run-length, its length inside", patched(patched(bmp, 30, 1), 34, 64), BitmapProblem::kNone},
+        {"run-length, its length past the end", patched(patched(bmp, 30, 1), 34, 65), BitmapProblem::kCutShort},
+        {"file size past the end", patched(bmp, 2, static_cast<std::uint32_t>(bmp.size() + 1)),
+         BitmapProblem::kCutShort},
+        {"pixels cut short, file size 0", patched(bmp, 2, 0).substr(0, bmp.size() - 1), BitmapProblem::kCutShort},
+        {"no width", patched(bmp, 18, 0), BitmapProblem::kCutShort},
+        {"3 bits a pixel", patched(bmp, 28, 3), BitmapProblem::kCutShort},
+        {"header size unknown", patched(bmp, 14, 20), BitmapProblem::kCutShort},
+        {"header only", bmp.substr(0, 14), BitmapProblem::kNotBitmap},
+        {"other signature", "MB" + bmp.substr(2), BitmapProblem::kNotBitmap},
+        {"16 x 32", patched(bmp, 22, 32), BitmapProblem::kCutShort},
+        {"16 x 32, whole", patched(patched(bmp, 22, 32), 2, 0) + std::string(64, '\0'), BitmapProblem::kWrongSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckOldLook(c.bytes, MakeBmp(8).substr(0, kBitmapHeadBytes)), c.problem);
+        if (c.problem == BitmapProblem::kNone || c.problem == BitmapProblem::kWrongSize) {
+            EXPECT_EQ(CheckOldLook(c.bytes, "no BMP"), BitmapProblem::kNone) << "an installed file of no BMP";
+        }
+    }
+}
+
+// An old ID whose bitmap is missing, and which names one with leading zeros, up to five digits,
+// gets a line that says so; the guessed file is never copied.
+TEST_F(MappedCopy, AMissingOldIdNamesTheBitmapWithLeadingZeros) {
+    const struct {
+        const char* oldId;
+        const char* present; // the old look that is there
+        bool hint;
+    } cases[] = {
+        {"1002", "01002", true},    {"12", "00012", true},  {"34", "000034", false},
+        {"12345", "012345", false}, {"A12", "0A12", false},
+    };
+    std::vector<std::string> expected;
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string newId = std::to_string(90000 + n++);
+        Add(c.oldId, "o", newId, "n");
+        WriteBytes(m_old16 + "\\" + c.present + ".bmp", MakeBmp(1));
+        WriteBytes(m_inst16 + "\\" + newId + ".bmp", MakeBmp(2));
+        expected.push_back("o : " + m_old16 + "\\" + c.oldId + ".bmp" + kMissing);
+        if (c.hint)
+            expected.push_back(
+                m_old16 + "\\" + c.present + ".bmp : 旧ID「" + c.oldId +
+                "」のビットマップはありませんが、先頭に0を付けたこのファイルがあります。表計算ソフトで保存"
+                "したときに0が消えたのかもしれません。対応表（IconIDMap.csv）の旧IDを確かめてください。");
+    }
+    EXPECT_TRUE(CopyMapped(m_work, m_old16, m_inst16));
+    EXPECT_EQ(m_work.m_runLines, expected);
+    EXPECT_EQ(m_work.m_counts.m_nCopied, 0u) << "a guess is not copied";
+    EXPECT_EQ(m_work.m_counts.m_nMissing, std::size(cases));
 }
 
 TEST_F(MappedCopy, EmptyListIsDoneAtOnce) {

@@ -318,6 +318,95 @@ std::vector<CCase> Cases() {
          IDC_SWITCH_BUTTON,
          kText141,
          ""});
+    // The KELO folder is there, with none of the map's old IDs in it.
+    cases.push_back(
+        {"no old ID in the KELO folder",
+         small,
+         [](CToolSetup& s) {
+             for (int size : {16, 24}) {
+                 RemoveTree(s.OldLookFolder(size));
+                 MakeDirs(s.OldLookFolder(size));
+                 WriteBytes(s.OldLookFolder(size) + "\\9999.bmp", MakeBmp(9999, size));
+             }
+         },
+         {},
+         "/switch",
+         0x02 | 0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 3",
+         [](const CToolSetup& s) {
+             NothingSwitched(s);
+             BackupIsOriginals(s);
+             HasTable(s, false);
+         },
+         IDC_SWITCH_BUTTON,
+         kText147,
+         ""});
+    // Only a whole BMP of the installed bitmap's size goes into the installation: a text file, a
+    // bitmap cut short and a 24 x 24 bitmap in ICON16 are named in the log and counted, and their
+    // installed bitmaps stay as they were.
+    cases.push_back(
+        {"old looks that are no whole bitmap of the size",
+         small,
+         [](CToolSetup& s) {
+             WriteBytes(s.OldLookFolder(16) + "\\1000.bmp", "旧ID,旧名称,新ID,新名称\r\n");
+             WriteBytes(s.OldLookFolder(16) + "\\1001.bmp", MakeBmp(1, 16).substr(0, 100));
+             WriteBytes(s.OldLookFolder(16) + "\\1002.bmp", MakeBmp(2, 24));
+         },
+         {},
+         "/switch",
+         0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 21件、見つからない 0件、使えない 3件、失敗 "
+         "0件、終了コード 1",
+         [](const CToolSetup& s) {
+             const std::string log = ReadBytes(s.Log()).value_or("");
+             const std::string old = s.OldLookFolder(16) + "\\";
+             EXPECT_EQ(CountOf(log, old + "1000.bmp : BMP形式のビットマップではないため、コピーしませんでした。\r\n"),
+                       1u);
+             EXPECT_EQ(
+                 CountOf(log,
+                         old + "1001.bmp : ビットマップが途中で切れているか壊れているため、コピーしませんでした。\r\n"),
+                 1u);
+             EXPECT_EQ(
+                 CountOf(log, old + "1002.bmp : 24×24ピクセルのビットマップのため、コピーしませんでした。置き換える " +
+                                  Installed(s, 16, "02002.bmp") + " は 16×16ピクセルです。\r\n"),
+                 1u);
+             for (const char* name : {"02000.bmp", "02001.bmp", "02002.bmp"})
+                 EXPECT_EQ(ReadBytes(Installed(s, 16, name)), s.m_originals[0].at(name)) << name;
+             EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second - 3);
+             EXPECT_EQ(s.LostOriginals(), std::vector<std::string>{});
+             HasTable(s, true);
+         },
+         IDC_SWITCH_BUTTON,
+         std::string(kText119) + "\n" + UnusableLine(3),
+         kText109});
+    // A number cell drops an old ID's leading zeros: the log names the bitmap with them, which is
+    // not copied.
+    cases.push_back(
+        {"old ID without its leading zero",
+         small,
+         [](CToolSetup& s) {
+             for (int size : {16, 24})
+                 MoveFileA((s.OldLookFolder(size) + "\\1000.bmp").c_str(),
+                           (s.OldLookFolder(size) + "\\01000.bmp").c_str());
+         },
+         {},
+         "/switch",
+         0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 22件、見つからない 2件、失敗 0件、終了コード 1",
+         [](const CToolSetup& s) {
+             const std::string log = ReadBytes(s.Log()).value_or("");
+             for (int size : {16, 24}) {
+                 EXPECT_EQ(
+                     CountOf(log, s.OldLookFolder(size) + "\\01000.bmp : 旧ID「1000」のビットマップはありませんが、"),
+                     1u);
+                 EXPECT_EQ(ReadBytes(Installed(s, size, "02000.bmp")),
+                           s.m_originals[size == 16 ? 0 : 1].at("02000.bmp"));
+             }
+             EXPECT_EQ(s.LostOriginals(), std::vector<std::string>{});
+         },
+         IDC_SWITCH_BUTTON,
+         Text119(2),
+         kText109});
     // The dialog's box names the short row the case adds: the map's header and rows come before it.
     static const std::string kShortRow118 =
         std::string(kText118) + "\n14行目の項目が4つ未満です。「旧ID,旧名称,新ID,新名称」の4つを書いてください。";

@@ -125,6 +125,7 @@ public:
     // A visible message box of the program with caption 105, once it shows; NULL when none came.
     HWND WaitForBox(DWORD timeoutMs = 30000) const;
     bool IsRunning() const { return WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT; }
+    DWORD ProcessId() const { return m_nProcessId; }
     // TerminateProcess, as a crash or a power cut would end it.
     void Kill() const;
 

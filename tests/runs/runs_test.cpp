@@ -88,6 +88,9 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         {IDS_MAP_NO_HEADER, "見出しの行がありません（1行目がアイコンの行になっています）。1行目の前に「旧ID,旧名称,"
                             "新ID,新名称」の見出しの行を入れてください。"},
         {IDS_ORIGINALS_NOT_FOUND, test::kText126},
+        {IDS_NO_OLD_LOOK_IDS, test::kText147},
+        {IDS_NO_USABLE_OLD_LOOK, test::kText148},
+        {IDS_ANOTHER_RUN, test::kText149},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadText(c.id), c.text) << c.id;
     // The literals above are Shift-JIS because of the compiler's execution charset; pin the bytes.
@@ -296,6 +299,39 @@ TEST(Runs, MissingInstalledFoldersWithNoBackup) {
     EXPECT_FALSE(test::ReadBytes(fx.m_program / "IconTable.html").has_value());
     EXPECT_FALSE(test::ReadBytes(fx.m_program / "Tessival.log").has_value());
     EXPECT_FALSE(s.view.ButtonEnabled(IDC_RESTORE_BUTTON));
+}
+
+// A switch that copied nothing says what the user must bring: the KELO folder, old IDs that name
+// its files, old looks it can use, or new IDs that name installed bitmaps.
+TEST(Runs, ASwitchThatCopiedNothingSaysWhatIsMissing) {
+    const struct {
+        const char* name;
+        CRowFiles files;
+        bool removeOldLookFolder;
+        bool textOldLooks;
+        UINT box;
+    } cases[] = {
+        {"no KELO folder", {}, true, false, IDS_NO_OLD_LOOK},
+        {"no old ID in the KELO folder", {false, false, true, true}, false, false, IDS_NO_OLD_LOOK_IDS},
+        {"no old look usable", {}, false, true, IDS_NO_USABLE_OLD_LOOK},
+        {"no installed bitmap", {true, true, false, false}, false, false, IDS_NO_INSTALLED_BITMAPS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRunFixture fx;
+        fx.AddRow("101", "円", "1234", "円弧", c.files);
+        fx.AddRow("102", "線", "23456", "直線", c.files);
+        fx.WriteMap();
+        if (c.removeOldLookFolder) test::RemoveTree(fx.m_program / "KELO");
+        if (c.textOldLooks)
+            for (int size : {16, 24})
+                for (const char* id : {"101", "102"}) test::WriteBytes(fx.OldLook(size) + "\\" + id + ".bmp", "text");
+        CSession s(fx);
+        EXPECT_EQ(s.Switch(), 1u);
+        ASSERT_FALSE(s.view.Story().empty());
+        EXPECT_EQ(s.view.Story().back(), "box " + std::to_string(c.box) + " 16 buttons 00");
+        EXPECT_EQ(s.work.m_counts.m_nCopied, 0u);
+    }
 }
 
 TEST(Runs, UnreadableMapStartsNoRun) {

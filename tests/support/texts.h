@@ -48,6 +48,16 @@ inline constexpr char kText142[] = "アイコンを切り替えませんでし�
                                    "KELOⅡが正しくインストールされているか確かめてください。";
 inline constexpr char kText143[] = "アイコンを切り替えませんでした。\n対応表の新IDのビットマップがKELOⅡのICON16・"
                                    "ICON24フォルダーにありません。新IDが正しいか、Tessival.logで確かめてください。";
+// A switch whose KELO folder holds none of the map's old IDs, or only old looks it could not use.
+inline constexpr char kText147[] =
+    "アイコンを切り替えませんでした。\nKELOフォルダーに、対応表（IconIDMap.csv）の旧IDのビットマップが1つもありま"
+    "せん。旧IDがKELOフォルダーのICON16・ICON24のファイル名（.bmpを除いたもの）と同じか確かめてください。";
+inline constexpr char kText148[] = "アイコンを切り替えませんでした。\nKELOフォルダーのビットマップが壊れているか、KELOⅡ"
+                                   "のビットマップと大きさが違うため、1つもコピーしませんでした。理由はTessival."
+                                   "logで確かめてください。";
+// The box of a dialog started while a run from the command line works on the same installation.
+inline constexpr char kText149[] = "ほかのKELOⅡアイコン切り替えが、同じKELOⅡのアイコンを処理しています。終わってから、"
+                                   "もう一度起動してください。";
 
 // The line of box 109 when the comparison table could not be written.
 inline constexpr char kText145[] =
@@ -57,6 +67,11 @@ inline constexpr char kText145[] =
 // The third line of question 119 when missing bitmaps were not found.
 inline std::string MissingLine(std::size_t missing) {
     return "見つからないビットマップが" + std::to_string(missing) + "件ありました。Tessival.logに一覧があります。";
+}
+// The line of question 119 after it when some old looks were not copied.
+inline std::string UnusableLine(std::size_t unusable) {
+    return "壊れているか大きさが違うため、コピーしなかったビットマップが" + std::to_string(unusable) +
+           "件ありました。Tessival.logに理由があります。";
 }
 // Question 119, with that line when some were missing.
 inline std::string Text119(std::size_t missing) {
