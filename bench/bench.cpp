@@ -1,12 +1,16 @@
 // The benchmark: the real Tessival.exe on the installations that make_fixture.py wrote, each run
 // held against the bare file operations it cannot beat, measured in alternation in one process.
 //
-//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only switch|restore|backup]
+//   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only MEASURE[,MEASURE...]]
+//
+// The measures: switch, restore, backup, shared (maps whose rows share installed bitmaps), three
+// (three switches in one window) and parts (the switch's phases in this process).
 //
 // Prints a table; exits 1 when a goal is missed, 2 when a measurement could not be made.
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +30,12 @@
 #include "support/layout.h"
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
+#include "files/backup.h"
 #include "files/backup_list.h"
+#include "files/icon_table.h"
 #include "files/map_file.h"
+#include "files/mapped_copy.h"
+#include "files/run_log.h"
 #include "win/copy_threads.h"
 
 namespace tessival::bench {
@@ -37,7 +45,13 @@ namespace {
 constexpr double kOverCopyFileGoal = 0.40; // switch and restore against the bare CopyFileA loop
 constexpr double kOverXcopyGoal = 0.30;    // restore against xcopy /Y
 constexpr double kOverCallsGoal = 1.10;    // switch and restore against a loop of the copy's own calls
-constexpr double kBackupGoal = 1.5;        // the flushed backup against the same creates unflushed
+// A map in which one row in a thousand names an earlier row's installed bitmap, against the
+// one-to-one map of the same size.
+constexpr double kRepeatGoal = 1.05;
+// A map in which every installed bitmap is named 40 times: its ratio to its own CopyFileA loop,
+// against the one-to-one map's ratio to its loop.
+constexpr double kShared40Goal = 1.10;
+constexpr double kBackupGoal = 1.5; // the flushed backup against the same creates unflushed
 constexpr double kAnswerGoalMs = 50;
 constexpr double kMapMemoryGoalMb = 16;
 // Working set the program may gain per file copied, over most of a switch: a leak of even the
@@ -50,7 +64,7 @@ struct COptions {
     std::string root;
     int rounds = 5;
     bool goals = true;
-    // One measure alone ("switch", "restore" or "backup") for a quick look.
+    // Some measures alone ("switch", or "shared,three") for a quick look.
     std::string only;
     int stepLimitS = 1200; // the longest a step of the measures may take before the run stops
 };
@@ -92,6 +106,12 @@ public:
         return test::InstalledFolder(m_strRoot + "\\" + name + "\\native", size);
     }
     std::string Trash() const { return m_strRoot + "\\trash"; }
+    // Puts one of the maps in the installation's "maps" folder in place of its IconIDMap.csv.
+    void UseMap(const std::string& name, const std::string& map) const {
+        const std::string from = m_strRoot + "\\" + name + "\\maps\\" + map + ".csv";
+        if (!CopyFileA(from.c_str(), (Program(name) + "\\IconIDMap.csv").c_str(), FALSE))
+            throw std::runtime_error("cannot put " + from + " in place");
+    }
     std::string NativeResult() const { return m_strRoot + "\\native-copy.txt"; }
 
     // The registry names this installation, as the program reads it when it starts.
@@ -136,6 +156,26 @@ void ExpectCopied(const CCopyPairs& pairs, const char* what) {
     }
 }
 
+// Each installed bitmap holds the old look of the last pair that names it; checked for a spread of
+// those named more than once and of the others.
+void ExpectLastCopied(const CCopyPairs& pairs, const std::string& what) {
+    std::map<std::string, std::pair<std::string, int>> last; // target: its last source, the pairs naming it
+    for (const auto& [from, to] : pairs) {
+        auto& [source, named] = last[to];
+        source = from;
+        ++named;
+    }
+    std::array<CCopyPairs, 2> kinds; // named once, named more often
+    for (const auto& [to, entry] : last) kinds[entry.second > 1 ? 1 : 0].emplace_back(entry.first, to);
+    for (const CCopyPairs& kind : kinds) {
+        const std::size_t step = std::max<std::size_t>(1, kind.size() / 32);
+        for (std::size_t i = 0; i < kind.size(); i += step) {
+            if (test::ReadBytes(kind[i].first) != test::ReadBytes(kind[i].second))
+                throw std::runtime_error(what + " did not leave " + kind[i].first + " in " + kind[i].second);
+        }
+    }
+}
+
 bool IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -150,6 +190,14 @@ struct CResults {
     CSeries backupTool, backupBare, backupFlushOne, backupFlush, backupWriteThrough, backupVolume;
     CSeries volumeFlush;       // that one flush alone
     std::string volumeOutcome; // what the last volume flush gave
+    // The switch installation with the one-to-one map, the map with a row in a thousand
+    // repeated and the map with each installed bitmap named 40 times, in the same rounds, and
+    // CopyFileA loops of the first and the last.
+    CSeries sharedOne, sharedRepeat, shared40, sharedOneBare, shared40Bare;
+    // Three switches in one window, each after a loop of the copy's own calls.
+    std::array<CSeries, 3> threeTool, threeCalls;
+    // The switch through its window, its phases called in this process, and its own calls.
+    CSeries partsTool, partsCalls, partsMap, partsCheck, partsComplete, partsCopies, partsTable, partsLog, partsTotal;
     CSeries mapSmall, mapLarge;
     CSeries worstAnswer, worstAnswerAt, peakLarge, peakSmall, copyGrowth, tailGrowth;
     CUnitCosts costs;
@@ -175,6 +223,7 @@ void RunParts(int round, std::vector<std::function<void()>> parts) {
 }
 
 void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
+    fixture.UseMap("switch", "one");
     const CCopyPairs pairs = MappedPairs(fixture, "switch");
     const auto tool = [&] {
         fixture.Select("switch");
@@ -211,6 +260,100 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         tool.Finish(box, IDNO);
     };
     RunParts(round, {tool, calls, bare, native, small});
+}
+
+// One switch of the switch installation through its window, with the map it has in place.
+double SwitchMs(const CFixture& fixture, const std::string& text119) {
+    fixture.Select("switch");
+    CToolSession tool(fixture.Exe("switch"));
+    auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
+    tool.Finish(box, IDNO);
+    return ms;
+}
+
+// The one-to-one map against maps of the same size whose rows share installed bitmaps.
+void MeasureShared(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
+    std::map<std::string, CCopyPairs> pairs;
+    for (const char* map : {"one", "repeat", "shared40"}) {
+        fixture.UseMap("switch", map);
+        pairs[map] = MappedPairs(fixture, "switch");
+    }
+    const auto tool = [&](const char* map, CSeries& into) {
+        fixture.UseMap("switch", map);
+        into.Add(SwitchMs(fixture, text119));
+        ExpectLastCopied(pairs[map], std::string("the switch with the map ") + map);
+    };
+    RunParts(round, {[&] { tool("one", r.sharedOne); }, [&] { tool("repeat", r.sharedRepeat); },
+                     [&] { tool("shared40", r.shared40); }, [&] { r.sharedOneBare.Add(BareCopyMs(pairs["one"])); },
+                     [&] { r.shared40Bare.Add(BareCopyMs(pairs["shared40"])); }});
+    fixture.UseMap("switch", "one");
+}
+
+// Three switches in one window. Before each, a loop of the copy's own calls shows how far the
+// machine itself drifts meanwhile.
+void MeasureThree(const CFixture& fixture, const std::string& text119, CResults& r, int) {
+    fixture.UseMap("switch", "one");
+    const CCopyPairs pairs = MappedPairs(fixture, "switch");
+    fixture.Select("switch");
+    CToolSession tool(fixture.Exe("switch"));
+    for (std::size_t k = 0; k < r.threeTool.size(); ++k) {
+        Settle();
+        r.threeCalls[k].Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
+        Settle();
+        auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
+        r.threeTool[k].Add(ms);
+        if (k + 1 < r.threeTool.size())
+            tool.Answer(box, IDNO);
+        else
+            tool.Finish(box, IDNO);
+    }
+}
+
+// The phases of a switch whose backup is complete, called in this process as the program's
+// worker calls them, with no window: where the time between the copy's own calls and the switch
+// through its window goes.
+void MeasureParts(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
+    fixture.UseMap("switch", "one");
+    const CCopyPairs pairs = MappedPairs(fixture, "switch");
+    const auto inProcess = [&] {
+        fixture.Select("switch");
+        test::CCountingProgress progress;
+        CWorkContext work(fixture.Program("switch") + "\\", progress);
+        work.LocateSets(); // the program does this when it starts, before the click
+        const double start = NowMs();
+        double lapStart = start;
+        const auto lap = [&](CSeries& into, bool done, const char* what) {
+            if (!done) throw std::runtime_error(std::string("the switch's phases: ") + what + " failed");
+            const double now = NowMs();
+            into.Add(now - lapStart);
+            lapStart = now;
+        };
+        lap(r.partsMap, LoadIconMap(work), "the map load");
+        work.StartRun();
+        std::array<bool, 2> damaged{};
+        lap(r.partsCheck, CheckBackup(work, damaged) == BackupHealth::kSound, "the backup's check");
+        work.StartPhase();
+        lap(r.partsComplete, CompleteBackup(work), "completing the backup");
+        work.StartPhase();
+        bool copied = true;
+        for (const CFolderPair& size : SizeFolders(work.m_oldLookSet, work.m_installedSet))
+            copied = CopyMapped(work, size.m_strFrom, size.m_strTo) && copied;
+        lap(r.partsCopies, copied, "the copies");
+        CIconTableWriter table(work.m_strProgramFolder);
+        table.m_pRecords = &work.m_records;
+        table.m_pInstalledSet = &work.m_installedSet;
+        table.m_pBackupSet = &work.m_backupSet;
+        table.m_pHolds = &work.m_holds;
+        lap(r.partsTable, table.WriteTable(), "the table");
+        WriteRunLog(work); // false, with nothing written, when the run has no line to log
+        lap(r.partsLog, true, "the log");
+        r.partsTotal.Add(NowMs() - start);
+        ExpectCopied(pairs, "the switch's phases");
+    };
+    RunParts(round, {[&] { r.partsTool.Add(SwitchMs(fixture, text119)); }, inProcess,
+                     [&] {
+                         r.partsCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
+                     }});
 }
 
 void MeasureRestore(const CFixture& fixture, const std::string& text114, CResults& r, int round) {
@@ -335,6 +478,14 @@ public:
                     Compared(what, other).c_str(), RatioText(Ratios(tool, other)).c_str(), "-", "reference");
     }
 
+    // A ratio of ratios, each per round, against a goal.
+    void RatioOf(const char* measure, const CSeries& ratio, const char* what, double goal) {
+        if (ratio.Empty()) return;
+        char goalText[16];
+        std::snprintf(goalText, sizeof goalText, "<= %.2f", goal);
+        Line(measure, Format("%.3f", ratio.Median()), what, RatioText(ratio).c_str(), goalText, ratio.Median() <= goal);
+    }
+
     void Value(const char* measure, const std::string& value, const char* goalText, bool held,
                const std::string& note = {}) {
         Line(measure, value, note.c_str(), "", goalText, held);
@@ -359,14 +510,15 @@ public:
         return text;
     }
 
-private:
-    static std::string Compared(const char* what, const CSeries& other) {
-        return std::string(what) + Format(" %.2f s", other.Median() / 1000);
-    }
     static std::string RatioText(const CSeries& ratio) {
         char text[64];
         std::snprintf(text, sizeof text, "%.3f [%.3f..%.3f]", ratio.Median(), ratio.Min(), ratio.Max());
         return text;
+    }
+
+private:
+    static std::string Compared(const char* what, const CSeries& other) {
+        return std::string(what) + Format(" %.2f s", other.Median() / 1000);
     }
 
     void Line(const char* measure, const std::string& value, const char* compared, const char* ratios, const char* goal,
@@ -404,6 +556,25 @@ void PrintRounds(const CResults& r) {
     Round("backup creates, volume flush", r.backupVolume, 0.001, "s");
     Round("  the volume flush alone", r.volumeFlush, 1, "ms");
     Round("small switch tool", r.smallTool, 0.001, "s");
+    Round("switch, one-to-one map", r.sharedOne, 0.001, "s");
+    Round("switch, 1 row in 1000 repeated", r.sharedRepeat, 0.001, "s");
+    Round("switch, each target 40 times", r.shared40, 0.001, "s");
+    Round("  CopyFileA loop, one-to-one", r.sharedOneBare, 0.001, "s");
+    Round("  CopyFileA loop, 40 times", r.shared40Bare, 0.001, "s");
+    for (std::size_t k = 0; k < r.threeTool.size(); ++k) {
+        const std::string n = std::to_string(k + 1);
+        Round(("switch " + n + " of 3 in one window").c_str(), r.threeTool[k], 0.001, "s");
+        Round("  own calls before it", r.threeCalls[k], 0.001, "s");
+    }
+    Round("switch through its window", r.partsTool, 0.001, "s");
+    Round("  its phases in this process", r.partsTotal, 0.001, "s");
+    Round("    map load", r.partsMap, 1, "ms");
+    Round("    backup check", r.partsCheck, 1, "ms");
+    Round("    backup completed", r.partsComplete, 1, "ms");
+    Round("    copies", r.partsCopies, 1, "ms");
+    Round("    table", r.partsTable, 1, "ms");
+    Round("    log", r.partsLog, 1, "ms");
+    Round("  its own calls", r.partsCalls, 0.001, "s");
     Round("map load small", r.mapSmall, 1, "ms");
     Round("map load large", r.mapLarge, 1, "ms");
     Round("worst answer", r.worstAnswer, 1, "ms");
@@ -422,6 +593,13 @@ struct CRegistryCleanup {
 
 void Others(const CFixture& fixture, const COptions& options, CResults& r, CWatchdog& watchdog);
 void Rest(CReport& report, const CResults& r);
+void Scheduling(CReport& report, const CResults& r);
+
+// Whether --only names the measure, in a list separated by commas; no list names them all.
+bool Chosen(const COptions& options, const std::string& name) {
+    if (options.only.empty()) return true;
+    return ("," + options.only + ",").find("," + name + ",") != std::string::npos;
+}
 
 int Run(const COptions& options) {
     const CFixture fixture(options.root);
@@ -439,13 +617,16 @@ int Run(const COptions& options) {
         {"switch", [&](int round) { MeasureSwitch(fixture, text119, r, round); }},
         {"restore", [&](int round) { MeasureRestore(fixture, text114, r, round); }},
         {"backup", [&](int round) { MeasureBackup(fixture, text119, r, round); }},
+        {"shared", [&](int round) { MeasureShared(fixture, text119, r, round); }},
+        {"three", [&](int round) { MeasureThree(fixture, text119, r, round); }},
+        {"parts", [&](int round) { MeasureParts(fixture, text119, r, round); }},
     };
     CWatchdog watchdog(options.stepLimitS * 1000.0);
     for (int round = 1; round <= options.rounds; ++round) {
         std::fprintf(stderr, "bench: round %d of %d\n", round, options.rounds);
         for (std::size_t k = 0; k < measures.size(); ++k) {
             const auto& [name, measure] = measures[(k + static_cast<std::size_t>(round) - 1) % measures.size()];
-            if (!options.only.empty() && options.only != name) continue;
+            if (!Chosen(options, name)) continue;
             watchdog.Step("the " + name + " of round " + std::to_string(round));
             measure(round);
         }
@@ -479,6 +660,7 @@ int Run(const COptions& options) {
     report.Reference("  the tool", r.backupTool, "flushed creates", r.backupFlush);
     if (!r.volumeFlush.Empty())
         report.Info("  the volume flush alone", CReport::Format("%.1f ms", r.volumeFlush.Median()), r.volumeOutcome);
+    Scheduling(report, r);
     if (all) Rest(report, r);
 
     std::printf("\nper file: switch %.0f us (own calls %.0f us, CopyFileA loop %.0f us, cp %.0f us), restore %.0f us "
@@ -513,6 +695,42 @@ void Others(const CFixture& fixture, const COptions& options, CResults& r, CWatc
         installed.push_back(fixture.Installed("switch", 16) + "\\" + name);
     watchdog.Step("the unit costs");
     r.costs = MeasureUnitCosts(installed, fixture.Installed("switch", 16));
+}
+
+// The lines of the maps that share installed bitmaps, the three switches in one window and the
+// switch's phases; measures not taken are left out.
+void Scheduling(CReport& report, const CResults& r) {
+    report.Ratio("switch, 1 row in 1000 repeated", r.sharedRepeat, "one-to-one map", r.sharedOne, kRepeatGoal);
+    report.Reference("switch, one-to-one map", r.sharedOne, "CopyFileA loop", r.sharedOneBare);
+    report.Reference("switch, each target 40 times", r.shared40, "its CopyFileA loop", r.shared40Bare);
+    report.RatioOf("  that ratio", Ratios(Ratios(r.shared40, r.shared40Bare), Ratios(r.sharedOne, r.sharedOneBare)),
+                   "over the one-to-one map's", kShared40Goal);
+    if (!r.threeTool[0].Empty()) {
+        for (std::size_t k = 0; k < r.threeTool.size(); ++k) {
+            const std::string measure = "switch " + std::to_string(k + 1) + " of 3 in one window";
+            report.Reference(measure.c_str(), r.threeTool[k], "own calls before it", r.threeCalls[k]);
+        }
+        for (std::size_t k = 1; k < r.threeTool.size(); ++k) {
+            const std::string n = std::to_string(k + 1);
+            report.Info(("  switch " + n + " / switch 1").c_str(),
+                        CReport::RatioText(Ratios(r.threeTool[k], r.threeTool[0])),
+                        "its own calls: " + CReport::RatioText(Ratios(r.threeCalls[k], r.threeCalls[0])));
+        }
+    }
+    if (!r.partsTool.Empty()) {
+        report.Reference("switch through its window", r.partsTool, "in-process phases", r.partsTotal);
+        report.Reference("  its phases in this process", r.partsTotal, "own calls", r.partsCalls);
+        report.Reference("  their copies", r.partsCopies, "own calls", r.partsCalls);
+        const std::pair<const char*, const CSeries*> phases[] = {{"    map load", &r.partsMap},
+                                                                 {"    backup check", &r.partsCheck},
+                                                                 {"    backup completed", &r.partsComplete},
+                                                                 {"    table", &r.partsTable},
+                                                                 {"    log", &r.partsLog}};
+        for (const auto& [name, series] : phases)
+            report.Info(
+                name, CReport::Format("%.0f ms", series->Median()),
+                CReport::Format("%.1f %% of the window's switch", 100 * series->Median() / r.partsTool.Median()));
+    }
 }
 
 // The lines of the map loads, the answer time and the memory.
@@ -564,7 +782,7 @@ int main(int argc, char** argv) {
     }
     if (options.root.empty() || options.rounds < 1 || options.stepLimitS < 1) {
         std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--step-limit SECONDS] "
-                             "[--only switch|restore|backup]\n");
+                             "[--only switch,restore,backup,shared,three,parts]\n");
         return 2;
     }
     try {

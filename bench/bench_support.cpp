@@ -349,10 +349,15 @@ std::size_t CToolSession::PeakWorkingSet() const {
     return counters.PeakWorkingSetSize;
 }
 
-void CToolSession::Finish(const test::COwnedWindow& box, int answer) {
+void CToolSession::Answer(const test::COwnedWindow& box, int answer) {
     if (!m_run->Answer(box, answer)) throw std::runtime_error("the box did not close");
+    if (!m_run->WaitUntilIdle(60000)) throw std::runtime_error("the run did not end within a minute of its box");
+}
+
+void CToolSession::Finish(const test::COwnedWindow& box, int answer) {
     // The worker is on its way out once the switch button is back; until it has ended, a close is
     // refused, so it is asked again.
+    if (!m_run->Answer(box, answer)) throw std::runtime_error("the box did not close");
     test::WaitUntil([&] { return m_run->IsEnabled(IDC_SWITCH_BUTTON); }, 60000);
     for (int attempt = 0; attempt < 100; ++attempt) {
         PostMessageA(m_run->Dialog(), WM_CLOSE, 0, 0);

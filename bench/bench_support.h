@@ -168,6 +168,8 @@ public:
                                                         CDialogProbe* probe = nullptr);
     // Peak working set of the program so far, in bytes.
     std::size_t PeakWorkingSet() const;
+    // Answers a box and waits for the buttons to come back, for the next click.
+    void Answer(const test::COwnedWindow& box, int answer);
     // Answers a box, waits for the buttons to come back and closes the program.
     void Finish(const test::COwnedWindow& box, int answer);
 

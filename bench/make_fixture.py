@@ -13,7 +13,8 @@ below it, each a program folder "prog" (with its own copy of the tool) and a Dra
     switch   a map of SWITCH rows, every old-look and installed bitmap present, and a complete
              backup of the installed bitmaps in place, so a switch copies 2 x SWITCH files and
              nothing into the backup; "native" holds the old-look bitmaps linked under the
-             installed names, for cp to copy the same pairs
+             installed names, for cp to copy the same pairs; "maps" holds the one-to-one map
+             and two of the same size whose rows share installed bitmaps
     small    the same with a tenth of the rows, for the memory comparison
     restore  a backup of RESTORE bitmaps per size, and installed bitmaps of the same names with
              other contents, so a restore copies 2 x RESTORE files over existing ones
@@ -83,11 +84,25 @@ def new_ids(n):
     return [str(200000 + i) for i in range(n)]
 
 
-def icon_map(path, n):
+def icon_map(path, n, targets=None):
     lines = ["旧ID,旧名称,新ID,新名称"]
-    for i, (old, new) in enumerate(zip(old_ids(n), new_ids(n))):
+    for i, (old, new) in enumerate(zip(old_ids(n), targets or new_ids(n))):
         lines.append(f"{old},旧コマンド{i},{new},新コマンド{i}")
     write(path, ("\r\n".join(lines) + "\r\n").encode("cp932"))
+
+
+def shared_maps(folder, n):
+    """Maps of n rows beside the one-to-one one, which the driver puts in place in turn: "repeat",
+    in which one row in a thousand names the installed bitmap of the row before it, and
+    "shared40", in which every installed bitmap named is named by 40 rows, in turn."""
+    os.makedirs(folder)
+    icon_map(os.path.join(folder, "one.csv"), n)
+    repeat = new_ids(n)
+    for i in range(999, n, 1000):
+        repeat[i] = repeat[i - 1]
+    icon_map(os.path.join(folder, "repeat.csv"), n, repeat)
+    named = new_ids(max(1, n // 40))
+    icon_map(os.path.join(folder, "shared40.csv"), n, [named[i % len(named)] for i in range(n)])
 
 
 def program_folder(root, exe):
@@ -97,9 +112,11 @@ def program_folder(root, exe):
     return prog
 
 
-def switch_installation(root, exe, n, pool):
+def switch_installation(root, exe, n, pool, maps=False):
     prog = program_folder(root, exe)
     icon_map(os.path.join(prog, "IconIDMap.csv"), n)
+    if maps:
+        shared_maps(os.path.join(root, "maps"), n)
     for size in (16, 24):
         bitmaps(os.path.join(prog, "KELO", f"ICON{size}"), old_ids(n), size, 0, range(n))
         bitmaps(os.path.join(root, "draw", f"ICON{size}"), new_ids(n), size, 1, range(n))
@@ -134,7 +151,7 @@ def main():
     os.makedirs(os.path.join(args.root, "trash"))
     # The checksums are a pure-Python loop over every byte: spread over the cores.
     with multiprocessing.Pool() as pool:
-        switch_installation(os.path.join(args.root, "switch"), args.exe, counts["switch"], pool)
+        switch_installation(os.path.join(args.root, "switch"), args.exe, counts["switch"], pool, maps=True)
         switch_installation(os.path.join(args.root, "small"), args.exe, counts["small"], pool)
         restore_installation(os.path.join(args.root, "restore"), args.exe, counts["restore"], pool)
         switch_installation(os.path.join(args.root, "backup"), args.exe, counts["backup"], None)

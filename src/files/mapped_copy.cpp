@@ -2,7 +2,8 @@
 #include "files/mapped_copy.h"
 
 #include <atomic>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "files/bitmap_check.h"
 #include "win/code_page.h"
@@ -13,15 +14,34 @@ namespace tessival {
 
 namespace {
 
-// True when two rows name the same installed bitmap. Their copies must then go in map order, so
-// that the later row's old look ends up installed, and never at once into one file.
-bool TwoRowsShareATarget(const CRecordList& records) {
+// The rows grouped by the installed bitmap they name, as the file system compares names (ASCII
+// letters in one case): the rows of a group are copied one after the other in map order, so that
+// the last row's old look ends up installed and no two copies go into one file at once. Every
+// other row may go on any copy thread.
+struct CTargetGroups {
+    std::vector<std::size_t> m_rows;   // group by group, each in map order
+    std::vector<std::size_t> m_starts; // where each group starts in m_rows, and m_rows.size() last
+};
+
+CTargetGroups GroupByTarget(const CRecordList& records) {
     const CLeadByteTable& lead = SystemLeadBytes();
-    std::unordered_set<std::string> names;
-    for (const auto& record : records)
-        // The name as the file system compares names: ASCII letters in one case.
-        if (!names.insert(FoldAsciiCase(record->m_strNewId, lead)).second) return true;
-    return false;
+    std::unordered_map<std::string, std::size_t> groupOf;
+    groupOf.reserve(records.size());
+    std::vector<std::size_t> group(records.size());
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto [it, added] = groupOf.try_emplace(FoldAsciiCase(records[i]->m_strNewId, lead), sizes.size());
+        if (added) sizes.push_back(0);
+        group[i] = it->second;
+        ++sizes[it->second];
+    }
+    CTargetGroups groups;
+    groups.m_starts.assign(sizes.size() + 1, 0);
+    for (std::size_t g = 0; g < sizes.size(); ++g) groups.m_starts[g + 1] = groups.m_starts[g] + sizes[g];
+    std::vector<std::size_t> next(groups.m_starts.begin(), groups.m_starts.end() - 1);
+    groups.m_rows.resize(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) groups.m_rows[next[group[i]]++] = i;
+    return groups;
 }
 
 // "The file does not exist", written right behind the path with no space.
@@ -62,8 +82,7 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
         ++missing;
         lines.Add(i, name + " : " + path + kMissingSuffix);
     };
-    const unsigned threads = TwoRowsShareATarget(records) ? 1 : kCopyThreads;
-    work.m_copyThreads.ForEach(records.size(), threads, [&](std::size_t i) {
+    const auto copyRow = [&](std::size_t i) {
         const CIconMapRecord& record = *records[i];
         const std::string from = BitmapPath(source, record.m_strOldId);
         const std::string to = BitmapPath(target, record.m_strNewId);
@@ -106,6 +125,10 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
             lines.Add(i, from + " -> " + to);
             break;
         }
+    };
+    const CTargetGroups groups = GroupByTarget(records);
+    work.m_copyThreads.ForEach(groups.m_starts.size() - 1, kCopyThreads, [&](std::size_t g) {
+        for (std::size_t k = groups.m_starts[g]; k < groups.m_starts[g + 1]; ++k) copyRow(groups.m_rows[k]);
     });
     lines.MoveTo(work.m_runLines);
     work.m_counts.m_nMissing += missing;

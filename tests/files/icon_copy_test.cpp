@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -278,23 +279,47 @@ TEST_F(MappedCopy, TwoPassesCopyFlagAndReport) {
     EXPECT_EQ(installed(m_inst24, "56789"), MakeBmp(206));
 }
 
+// Counts the ticks, and remembers the threads that made them.
+class CThreadsProgress : public CCountingProgress {
+public:
+    void Tick() override {
+        CCountingProgress::Tick();
+        m_threads.insert(GetCurrentThreadId());
+    }
+    std::set<DWORD> m_threads;
+};
+
 // Rows that name one installed bitmap, in any case of its letters, are copied in map order, one
-// after the other: the last row's old look is installed whole, never an earlier one or a mix. The
-// first row's bitmap is large, so that a copy of the second one alongside it would end first.
+// after the other: the last row's old look is installed whole, never an earlier one or a mix.
+// The other rows keep the second copy thread busy meanwhile. The first row's bitmap is large, so
+// that the last row, copied alongside it, would end first.
 TEST_F(MappedCopy, RowsSharingAnInstalledBitmapAreCopiedInMapOrder) {
     const std::string large = MakeBmp(1) + std::string(8 << 20, 'x');
     const std::string small = MakeBmp(2);
     Add("101", "n", "abcde", "m");
+    for (int other = 0; other < 8; ++other) {
+        const std::string id = std::to_string(110 + other);
+        Add(id, "n", "fg" + id, "m");
+        WriteBytes(m_old16 + "\\" + id + ".bmp", MakeBmp(110 + other));
+        WriteBytes(m_inst16 + "\\fg" + id + ".bmp", MakeBmp(999));
+    }
     Add("102", "n", "ABCDE", "m");
     WriteBytes(m_old16 + "\\101.bmp", large);
     WriteBytes(m_old16 + "\\102.bmp", small);
     WriteBytes(m_inst16 + "\\ABCDE.bmp", MakeBmp(999));
-    EXPECT_TRUE(CopyMapped(m_work, m_old16, m_inst16));
-    EXPECT_EQ(m_progress.m_nTicks, 2u);
+    CThreadsProgress progress;
+    CWorkContext work(m_root.Dir(), progress);
+    work.m_records = std::move(m_work.m_records);
+
+    EXPECT_TRUE(CopyMapped(work, m_old16, m_inst16));
+    EXPECT_EQ(progress.m_nTicks, 10u);
+    EXPECT_GE(progress.m_threads.size(), 2u) << "the rows did not spread over the copy threads";
     const std::optional<std::string> installed = ReadBytes(m_inst16 + "\\ABCDE.bmp");
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->size(), small.size()) << "the first row's copy ended last";
     EXPECT_TRUE(*installed == small) << "the installed bitmap is not the later row's";
+    for (int other = 0; other < 8; ++other)
+        EXPECT_EQ(ReadBytes(m_inst16 + "\\fg" + std::to_string(110 + other) + ".bmp"), MakeBmp(110 + other));
 }
 
 TEST_F(MappedCopy, FailedCopyTicksIsReportedAndTheLoopGoesOn) {
