@@ -5,11 +5,13 @@
 
 #include <commctrl.h>
 
+#include "runs/admin_queries.h"
 #include "runs/command_line.h"
 #include "runs/exit_codes.h"
 #include "runs/messages.h"
 #include "ui/main_dialog.h"
 #include "ui/message_box.h"
+#include "win/std_output.h"
 
 namespace tessival {
 
@@ -23,6 +25,19 @@ bool CanShowBoxes() {
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+// A box only where someone can answer it: a script that reads the output gets the text there
+// instead, and no box waits for a click that never comes.
+void ShowOrReport(const std::string& text, UINT style) {
+    if (StdOutputRedirected()) return WriteReport(text + "\n");
+    if (CanShowBoxes()) ShowMessage(text, LoadText(IDS_APP_TITLE), style);
+}
+
+// A run or a question with no window: its report goes to the output, its code is the program's.
+DWORD Report(DWORD code, const std::string& report) {
+    WriteReport(report);
+    return code;
+}
+
 } // namespace
 
 BOOL CIconSwitchApp::InitInstance() {
@@ -31,21 +46,37 @@ BOOL CIconSwitchApp::InitInstance() {
     case CommandLineRequest::kDialog:
         break;
     case CommandLineRequest::kSwitch:
-        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RunCode::kSwitch);
+    case CommandLineRequest::kRestore: {
+        std::string report;
+        const RunCode run = request == CommandLineRequest::kSwitch ? RunCode::kSwitch : RunCode::kRestore;
+        m_nExitCode = Report(RunWithoutWindow(GetProgramFolder(), run, report), report);
         return FALSE;
-    case CommandLineRequest::kRestore:
-        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RunCode::kRestore);
+    }
+    case CommandLineRequest::kStatus: {
+        const CSeatStatus status = AskSeatStatus(GetProgramFolder());
+        m_nExitCode = StatusCodeOf(status);
+        WriteReport(StatusReport(status, m_nExitCode, Stamp()));
         return FALSE;
+    }
+    case CommandLineRequest::kVerify: {
+        std::string report;
+        m_nExitCode = Report(RunVerify(GetProgramFolder(), report), report);
+        return FALSE;
+    }
+    case CommandLineRequest::kCatalog: {
+        std::string report;
+        m_nExitCode = Report(RunCatalog(GetProgramFolder(), report), report);
+        return FALSE;
+    }
     case CommandLineRequest::kHelp:
-        if (CanShowBoxes()) ShowMessage(IDS_USAGE, MB_ICONASTERISK);
+        ShowOrReport(LoadText(IDS_USAGE), MB_ICONASTERISK);
         m_nExitCode = kExitAllDone;
         return FALSE;
     case CommandLineRequest::kUnknown:
         // A stop box that names what it did not know, then the options it does.
-        if (CanShowBoxes())
-            ShowMessage(FormatText(IDS_UNKNOWN_OPTION, {ArgumentWords(ArgumentsOf(GetCommandLineA()))}) + "\n\n" +
-                            LoadText(IDS_USAGE),
-                        LoadText(IDS_APP_TITLE), MB_ICONHAND);
+        ShowOrReport(FormatText(IDS_UNKNOWN_OPTION, {ArgumentWords(ArgumentsOf(GetCommandLineA()))}) + "\n\n" +
+                         LoadText(IDS_USAGE),
+                     MB_ICONHAND);
         m_nExitCode = kExitBadUsage | kExitNothingDone;
         return FALSE;
     }
