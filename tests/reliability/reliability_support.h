@@ -112,6 +112,9 @@ private:
 class CCommandLineRun {
 public:
     CCommandLineRun(const std::string& exePath, const std::string& arguments);
+    // With its standard output (and error) redirected into the file outputPath, created anew, as
+    // a deployment tool or "> file" redirects it.
+    CCommandLineRun(const std::string& exePath, const std::string& arguments, const std::string& outputPath);
     // Ends the program if it still runs, so a failed test leaves nothing behind.
     ~CCommandLineRun();
     CCommandLineRun(const CCommandLineRun&) = delete;
@@ -132,6 +135,14 @@ private:
     CUniqueHandle m_process;
     DWORD m_nProcessId = 0;
 };
+
+// ---- the stamp of a command-line run's lines ----
+
+// A line "[/option] TIME COMPUTER rest" without its stamp: "[/option] rest". TIME must be the
+// local time in ISO 8601 with the offset this computer's time zone has now, within two minutes of
+// now, and COMPUTER this computer's name; otherwise *problem says what is wrong (empty when all
+// is well) and the line is given back as it is.
+std::string WithoutStamp(const std::string& line, std::string* problem);
 
 // ---- drives of the prefix ----
 

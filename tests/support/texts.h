@@ -39,6 +39,11 @@ inline constexpr char kUsageText[] =
     "どのオプションも画面を出さずに実行し、結果を終了コードと出力（/switch・/restore・/verify は Tessival.log "
     "の最後の行にも）でお知らせします。\nオプションを付けずに起動すると、いつもの画面が開きます。";
 
+// The log's lines of a /restore that finds no backup.
+inline constexpr char kText180[] =
+    "KELOⅡアイコンに戻しませんでした。\nこのバージョンのKELOⅡのバックアップが見つかりません。"
+    "切り替えたときと同じフォルダーのTessival.exeで実行してください。";
+
 // The stop boxes of a switch that copied no bitmap.
 inline constexpr char kText140[] =
     "アイコンを切り替えませんでした。\nIconIDMap."
