@@ -52,20 +52,6 @@ struct CCase {
     const char* output = nullptr; // the output's summary where it is not the log's (a log not written)
 };
 
-// Every plain file below folder, by path relative to it.
-void ReadTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
-    CFolderWalk walk(folder);
-    for (CFolderEntry entry; walk.Next(entry);) {
-        const std::string& name = entry.name;
-        if (entry.folder) {
-            out[prefix + name + "\\"] = "";
-            ReadTree(folder + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out[prefix + name] = ReadBytes(folder + "\\" + name).value_or("(unreadable)");
-        }
-    }
-}
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     if (from.empty()) return text;
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -281,6 +281,54 @@ void CCommandLineRun::Kill() const {
     WaitForSingleObject(m_process.get(), 30000);
 }
 
+void ReadTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
+    CFolderWalk walk(folder);
+    for (CFolderEntry entry; walk.Next(entry);) {
+        const std::string& name = entry.name;
+        if (entry.folder) {
+            out[prefix + name + "\\"] = "";
+            ReadTree(folder + "\\" + name, prefix + name + "\\", out);
+        } else {
+            out[prefix + name] = ReadBytes(folder + "\\" + name).value_or("(unreadable)");
+        }
+    }
+}
+
+namespace {
+
+void ReadKey(HKEY key, const std::string& prefix, std::map<std::string, std::string>& out) {
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameSize = sizeof name, type = 0, size = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        std::string data(size, '\0');
+        nameSize = sizeof name;
+        RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+        out[prefix + name] = std::to_string(type) + ":" + data.substr(0, size);
+    }
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameSize = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY sub = nullptr;
+        if (RegOpenKeyExA(key, name, 0, KEY_READ | KEY_WOW64_32KEY, &sub) != ERROR_SUCCESS) continue;
+        out[prefix + name + "\\"] = "";
+        ReadKey(sub, prefix + name + "\\", out);
+        RegCloseKey(sub);
+    }
+}
+
+} // namespace
+
+std::map<std::string, std::string> RegistryTree(HKEY root, const std::string& key) {
+    std::map<std::string, std::string> out;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS) return out;
+    ReadKey(opened, "", out);
+    RegCloseKey(opened);
+    return out;
+}
+
 std::string WithoutStamp(const std::string& line, std::string* problem) {
     problem->clear();
     const std::size_t tag = line.find("] ");

@@ -136,6 +136,13 @@ private:
     DWORD m_nProcessId = 0;
 };
 
+// Every plain file below folder, by path relative to it after prefix, with its bytes; each
+// folder too, as its path and a backslash, with no bytes.
+void ReadTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out);
+// Every key and value below key of root in the 32-bit view, as "subkey\\name" -> type and bytes;
+// empty when the key is not there.
+std::map<std::string, std::string> RegistryTree(HKEY root, const std::string& key);
+
 // ---- the stamp of a command-line run's lines ----
 
 // A line "[/option] TIME COMPUTER rest" without its stamp: "[/option] rest". TIME must be the
