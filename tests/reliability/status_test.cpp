@@ -249,8 +249,9 @@ TEST(Status, EverySeatStateHasItsCodeReportAndLastLineAndNothingChanges) {
         const std::vector<std::string> lines = Lines(output);
         ASSERT_FALSE(lines.empty()) << "no output";
         for (const std::string& line : c.lines(setup))
-            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "the report lacks: " << line << "\n"
-                                                                                << output;
+            EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end())
+                << "the report lacks: " << line << "\n"
+                << output;
         const std::string& last = lines.back();
         EXPECT_EQ(last.rfind(std::string(c.pairs) + " ", 0), 0u) << last;
         ExpectStampPairs(last);
