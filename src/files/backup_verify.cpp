@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "files/originals.h"
 #include "win/ansi_text.h"
@@ -31,7 +32,7 @@ struct CFileSum {
 
 // Reads path whole, in one pass; the Windows error, or ERROR_SUCCESS. A hold is waited out within
 // holds.
-DWORD SumFile(const std::string& path, std::string& buffer, CHoldBudget* holds, CFileSum& sum) {
+DWORD SumFile(const std::string& path, CHoldBudget* holds, CFileSum& sum) {
     CHoldWaits waits(holds);
     for (;;) {
         const CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
@@ -43,12 +44,13 @@ DWORD SumFile(const std::string& path, std::string& buffer, CHoldBudget* holds, 
             return error;
         }
         sum = CFileSum();
+        // Bitmaps are a few kilobytes: one read each, with no allocation per file.
+        char chunk[16 * 1024];
         for (;;) {
             DWORD got = 0;
-            if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
-                return GetLastError();
+            if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return GetLastError();
             if (!got) return ERROR_SUCCESS;
-            const std::string_view bytes(buffer.data(), got);
+            const std::string_view bytes(chunk, got);
             sum.m_nSize += got;
             sum.m_nSum = Fnv1a64(bytes, sum.m_nSum);
             if (sum.m_bBlank) sum.m_bBlank = IsBlank(bytes);
@@ -60,8 +62,38 @@ bool IsGone(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-void CheckFolder(const std::string& folder, bool readFiles, CHoldBudget* holds, ListState& state, CBackupCheck& check,
-                 std::string& buffer) {
+// A file to read whole, and what it must be: its listed entry, or none for an unlisted backup's.
+struct CToRead {
+    std::string m_strPath;
+    const CListedFile* m_pListed = nullptr;
+};
+
+// Reads each file, on threads when given, and adds the bad ones to check in their order.
+void ReadAll(const std::vector<CToRead>& files, CHoldBudget* holds, CCopyThreads* threads, CBackupCheck& check) {
+    std::vector<std::optional<BadBackupFile>> found(files.size());
+    const auto one = [&](std::size_t i) {
+        const CToRead& file = files[i];
+        CFileSum sum;
+        const DWORD error = SumFile(file.m_strPath, holds, sum);
+        if (error != ERROR_SUCCESS)
+            found[i] = IsGone(error) ? BadBackupFile::kMissing : BadBackupFile::kUnreadable;
+        else if (!file.m_pListed)
+            found[i] = sum.m_bBlank ? std::optional(BadBackupFile::kBlank) : std::nullopt;
+        else if (sum.m_nSize != file.m_pListed->m_nSize)
+            found[i] = BadBackupFile::kSize;
+        else if (sum.m_nSum != file.m_pListed->m_nSum)
+            found[i] = BadBackupFile::kContent;
+    };
+    if (threads)
+        threads->ForEach(files.size(), kCopyThreads, one);
+    else
+        for (std::size_t i = 0; i < files.size(); ++i) one(i);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (found[i]) check.m_bad.push_back({files[i].m_strPath, *found[i]});
+}
+
+void CheckFolder(const std::string& folder, bool readFiles, CHoldBudget* holds, CCopyThreads* threads, ListState& state,
+                 CBackupCheck& check) {
     const std::string base = AddTrailingSeparator(folder);
     const auto bad = [&](const std::string& path, BadBackupFile kind) { check.m_bad.push_back({path, kind}); };
     if (!PathExists(folder)) {
@@ -87,50 +119,32 @@ void CheckFolder(const std::string& folder, bool readFiles, CHoldBudget* holds, 
             present.Add(std::move(file));
         }
     }
+    std::vector<CToRead> toRead;
     if (state == ListState::kNone) {
         // An earlier version's backup: what a cut leaves of a file is all that can be told.
         for (const auto& [key, file] : present) {
             ++check.m_nChecked;
-            if (file.m_nSize == 0) {
+            if (file.m_nSize == 0)
                 bad(base + file.m_strName, BadBackupFile::kBlank);
-                continue;
-            }
-            if (!readFiles) continue;
-            CFileSum sum;
-            const DWORD error = SumFile(base + file.m_strName, buffer, holds, sum);
-            if (error != ERROR_SUCCESS)
-                bad(base + file.m_strName, IsGone(error) ? BadBackupFile::kMissing : BadBackupFile::kUnreadable);
-            else if (sum.m_bBlank)
-                bad(base + file.m_strName, BadBackupFile::kBlank);
+            else if (readFiles)
+                toRead.push_back({base + file.m_strName, nullptr});
         }
-        return;
+    } else {
+        for (const auto& [key, listed] : list) {
+            ++check.m_nChecked;
+            const std::string path = base + listed.m_strName;
+            const CListedFile* there = present.Find(listed.m_strName);
+            if (listed.m_bLost)
+                bad(path, BadBackupFile::kLost);
+            else if (!there)
+                bad(path, BadBackupFile::kMissing);
+            else if (there->m_nSize != listed.m_nSize)
+                bad(path, BadBackupFile::kSize);
+            else if (readFiles)
+                toRead.push_back({path, &listed});
+        }
     }
-    for (const auto& [key, listed] : list) {
-        ++check.m_nChecked;
-        const std::string path = base + listed.m_strName;
-        if (listed.m_bLost) {
-            bad(path, BadBackupFile::kLost);
-            continue;
-        }
-        const CListedFile* there = present.Find(listed.m_strName);
-        if (!there) {
-            bad(path, BadBackupFile::kMissing);
-            continue;
-        }
-        if (there->m_nSize != listed.m_nSize) {
-            bad(path, BadBackupFile::kSize);
-            continue;
-        }
-        if (!readFiles) continue;
-        CFileSum sum;
-        const DWORD error = SumFile(path, buffer, holds, sum);
-        if (error != ERROR_SUCCESS)
-            bad(path, IsGone(error) ? BadBackupFile::kMissing : BadBackupFile::kUnreadable);
-        else if (sum.m_nSize != listed.m_nSize)
-            bad(path, BadBackupFile::kSize);
-        else if (sum.m_nSum != listed.m_nSum)
-            bad(path, BadBackupFile::kContent);
-    }
+    ReadAll(toRead, holds, threads, check);
 }
 
 } // namespace
@@ -150,15 +164,13 @@ CIconSet BackupToCheck(const CWorkContext& work) {
     return found;
 }
 
-CBackupCheck CheckBackupFiles(const CIconSet& backup, bool readFiles, CHoldBudget* holds) {
+CBackupCheck CheckBackupFiles(const CIconSet& backup, bool readFiles, CHoldBudget* holds, CCopyThreads* threads) {
     CBackupCheck check;
     const std::array<const std::string*, 2> folders = {&backup.m_strIcon16Folder, &backup.m_strIcon24Folder};
     check.m_bFound = !folders[0]->empty() && (PathExists(*folders[0]) || PathExists(*folders[1]));
     if (!check.m_bFound) return check;
-    // Bitmaps are a few kilobytes: one read each.
-    std::string buffer(64 * 1024, '\0');
     for (std::size_t s = 0; s < folders.size(); ++s)
-        CheckFolder(*folders[s], readFiles, holds, check.m_lists[s], check, buffer);
+        CheckFolder(*folders[s], readFiles, holds, threads, check.m_lists[s], check);
     std::sort(check.m_bad.begin(), check.m_bad.end(),
               [](const CBadBackupFile& a, const CBadBackupFile& b) { return a.m_strPath < b.m_strPath; });
     return check;

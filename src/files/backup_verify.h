@@ -10,6 +10,7 @@
 #include "files/backup_list.h"
 #include "files/icon_set.h"
 #include "files/work_context.h"
+#include "win/copy_threads.h"
 #include "win/hold_waits.h"
 
 namespace tessival {
@@ -46,8 +47,10 @@ struct CBackupCheck {
 CIconSet BackupToCheck(const CWorkContext& work);
 
 // Checks backup's two size folders. readFiles: every file is read whole and checked against its
-// listed size and checksum (or, with no list, for being blank); otherwise only the list and the
-// sizes in the folder's entries are looked at, which costs no read of a file. Nothing is written.
-CBackupCheck CheckBackupFiles(const CIconSet& backup, bool readFiles, CHoldBudget* holds);
+// listed size and checksum (or, with no list, for being blank), on threads when given; otherwise
+// only the list and the sizes in the folder's entries are looked at, which costs no read of a
+// file. Nothing is written.
+CBackupCheck CheckBackupFiles(const CIconSet& backup, bool readFiles, CHoldBudget* holds,
+                              CCopyThreads* threads = nullptr);
 
 } // namespace tessival

@@ -253,7 +253,7 @@ DWORD RunVerify(const std::string& programFolder, std::string& report) {
         code = kExitNoInstallation;
     } else {
         const CIconSet backup = BackupToCheck(work);
-        const CBackupCheck check = CheckBackupFiles(backup, true, &work.m_holds);
+        const CBackupCheck check = CheckBackupFiles(backup, true, &work.m_holds, &work.m_copyThreads);
         checked = check.m_nChecked;
         if (!check.m_bFound) {
             work.AddRunLine(
