@@ -32,12 +32,6 @@ void ShowOrReport(const std::string& text, UINT style) {
     if (CanShowBoxes()) ShowMessage(text, LoadText(IDS_APP_TITLE), style);
 }
 
-// A run or a question with no window: its report goes to the output, its code is the program's.
-DWORD Report(DWORD code, const std::string& report) {
-    WriteReport(report);
-    return code;
-}
-
 } // namespace
 
 BOOL CIconSwitchApp::InitInstance() {
@@ -49,7 +43,8 @@ BOOL CIconSwitchApp::InitInstance() {
     case CommandLineRequest::kRestore: {
         std::string report;
         const RunCode run = request == CommandLineRequest::kSwitch ? RunCode::kSwitch : RunCode::kRestore;
-        m_nExitCode = Report(RunWithoutWindow(GetProgramFolder(), run, report), report);
+        m_nExitCode = RunWithoutWindow(GetProgramFolder(), run, report);
+        WriteReport(report);
         return FALSE;
     }
     case CommandLineRequest::kStatus: {
@@ -60,12 +55,14 @@ BOOL CIconSwitchApp::InitInstance() {
     }
     case CommandLineRequest::kVerify: {
         std::string report;
-        m_nExitCode = Report(RunVerify(GetProgramFolder(), report), report);
+        m_nExitCode = RunVerify(GetProgramFolder(), report);
+        WriteReport(report);
         return FALSE;
     }
     case CommandLineRequest::kCatalog: {
         std::string report;
-        m_nExitCode = Report(RunCatalog(GetProgramFolder(), report), report);
+        m_nExitCode = RunCatalog(GetProgramFolder(), report);
+        WriteReport(report);
         return FALSE;
     }
     case CommandLineRequest::kHelp:
