@@ -2,6 +2,7 @@
 #include "runs/admin_queries.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "files/backup_verify.h"
 #include "files/icon_catalog.h"
@@ -40,48 +41,32 @@ std::string Pair(const char* key, std::size_t value) {
     return Pair(key, std::to_string(value));
 }
 
-const char* StateName(DWORD code) {
-    switch (code) {
-    case kStatusNotSwitched:
-        return "notswitched";
-    case kStatusSwitched:
-        return "switched";
-    case kStatusBackupKept:
-        return "backupkept";
-    case kStatusPartly:
-        return "partly";
-    case kStatusNewerOriginals:
-        return "neweroriginals";
-    case kStatusBackupDamaged:
-        return "backupdamaged";
-    case kStatusMapUnreadable:
-        return "mapunreadable";
-    default:
-        return "noinstallation";
-    }
-}
+// Each /status code: its name in the last line, and the report's line on it with what to do.
+struct CStateRow {
+    DWORD m_nCode;
+    const char* m_pszName;
+    const char* m_pszLine;
+};
 
-// The report's line on the state, with what to do about it.
-const char* StateLine(DWORD code) {
-    switch (code) {
-    case kStatusNotSwitched:
-        return "状態: KELOⅡのアイコンのままです。バックアップはまだありません。";
-    case kStatusSwitched:
-        return "状態: KELOアイコンに切り替わっています。";
-    case kStatusBackupKept:
-        return "状態: KELOⅡのアイコンです。元のアイコンのバックアップがあります。";
-    case kStatusPartly:
-        return "状態: 途中まで切り替わっています。/switch か /restore をもう一度実行してください。";
-    case kStatusNewerOriginals:
-        return "状態: KELOⅡの更新で新しくなったアイコンが、まだバックアップに取り込まれていません。"
-               "/restore は実行しないでください（更新前のアイコンに戻ります）。";
-    case kStatusBackupDamaged:
-        return "状態: バックアップが一覧と一致しません。/verify で壊れたファイルを確かめてください。";
-    case kStatusMapUnreadable:
-        return "状態: 対応表（IconIDMap.csv）を読み込めないため、記録とバックアップだけでお答えしています。";
-    default:
-        return "状態: KELOⅡのインストール先が見つからないため、お答えできません。";
-    }
+constexpr CStateRow kStates[] = {
+    {kStatusNotSwitched, "notswitched", "状態: KELOⅡのアイコンのままです。バックアップはまだありません。"},
+    {kStatusSwitched, "switched", "状態: KELOアイコンに切り替わっています。"},
+    {kStatusBackupKept, "backupkept", "状態: KELOⅡのアイコンです。元のアイコンのバックアップがあります。"},
+    {kStatusPartly, "partly", "状態: 途中まで切り替わっています。/switch か /restore をもう一度実行してください。"},
+    {kStatusNewerOriginals, "neweroriginals",
+     "状態: KELOⅡの更新で新しくなったアイコンが、まだバックアップに取り込まれていません。/restore "
+     "は実行しないでください（更新前のアイコンに戻ります）。"},
+    {kStatusBackupDamaged, "backupdamaged",
+     "状態: バックアップが一覧と一致しません。/verify で壊れたファイルを確かめてください。"},
+    {kStatusMapUnreadable, "mapunreadable",
+     "状態: 対応表（IconIDMap.csv）を読み込めないため、記録とバックアップだけでお答えしています。"},
+    {kStatusNoInstallation, "noinstallation", "状態: KELOⅡのインストール先が見つからないため、お答えできません。"},
+};
+
+const CStateRow& StateOf(DWORD code) {
+    for (const CStateRow& row : kStates)
+        if (row.m_nCode == code) return row;
+    return kStates[std::size(kStates) - 1];
 }
 
 const char* BadFileReason(BadBackupFile kind) {
@@ -164,7 +149,7 @@ DWORD StatusCodeOf(const CSeatStatus& status) {
 std::string StatusReport(const CSeatStatus& status, DWORD code, const std::string& stamp) {
     std::string report;
     std::string pairs =
-        "code=" + std::to_string(code) + Pair("state", StateName(code)) + Pair("version", status.m_strVersion);
+        "code=" + std::to_string(code) + Pair("state", StateOf(code).m_pszName) + Pair("version", status.m_strVersion);
     if (!status.m_bInstallation) {
         const char* reason = status.m_strVersion.empty()         ? "curver"
                              : status.m_strDrawingFolder.empty() ? "drawing"
@@ -177,7 +162,7 @@ std::string StatusReport(const CSeatStatus& status, DWORD code, const std::strin
         else
             AppendLines(report, "KELOⅡのインストール先が見つかりません。Drawingフォルダー（" +
                                     status.m_strDrawingFolder + "）にICON16もICON24もありません。");
-        AppendLines(report, StateLine(code));
+        AppendLines(report, StateOf(code).m_pszLine);
         pairs += Pair("reason", reason);
     } else {
         AppendLines(report, "KELOⅡ " + status.m_strVersion + " のDrawingフォルダー: " + status.m_strDrawingFolder);
@@ -226,7 +211,7 @@ std::string StatusReport(const CSeatStatus& status, DWORD code, const std::strin
             backup = "damaged";
             break;
         }
-        AppendLines(report, StateLine(code));
+        AppendLines(report, StateOf(code).m_pszLine);
         pairs += Pair("record", record) + Pair("map", status.m_bMapRead ? "read" : "unreadable");
         if (status.m_bMapRead)
             pairs += Pair("targets", t.m_nTargets) + Pair("oldlook", t.m_nOldLook) + Pair("original", t.m_nOriginal) +

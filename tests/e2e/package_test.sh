@@ -39,14 +39,17 @@ def check(cond, what):
         ok = False
 csv = open(folder + "/IconIDMap.csv", "rb").read()
 check(csv == "旧ID,旧名称,新ID,新名称\r\n".encode("cp932"), "IconIDMap.csv is not the Shift-JIS header line: %r" % csv)
-guide = open(folder + "/README.txt", "rb").read()
-check(guide.startswith(b"\xef\xbb\xbf"), "README.txt has no UTF-8 byte order mark")
-check(guide.count(b"\n") > 20 and guide.count(b"\n") == guide.count(b"\r\n"), "README.txt has a line end other than CR LF")
-try:
-    text = guide[3:].decode("utf-8").replace("\r\n", "\n")
-except UnicodeDecodeError as e:
-    check(False, "README.txt is not UTF-8: %s" % e)
-    text = ""
+def plain_text(name):
+    """A page of the zip as Notepad shows it: UTF-8 with a byte order mark, CR LF line ends."""
+    page = open(folder + "/" + name, "rb").read()
+    check(page.startswith(b"\xef\xbb\xbf"), name + " has no UTF-8 byte order mark")
+    check(page.count(b"\n") > 20 and page.count(b"\n") == page.count(b"\r\n"), name + " has a line end other than CR LF")
+    try:
+        return page[3:].decode("utf-8").replace("\r\n", "\n")
+    except UnicodeDecodeError as e:
+        check(False, "%s is not UTF-8: %s" % (name, e))
+        return ""
+text = plain_text("README.txt")
 lines = text.split("\n")
 
 # Plain text for Notepad: no Markdown, no table, nothing for developers.
@@ -91,14 +94,7 @@ for needle in ["KELOⅡのアイコンをKELOライクにする", "KELOⅡのア
 # The administrators' page: plain text for Notepad like the guide (its examples may hold a "|"),
 # with every option, the ways to wait for the program, the elevation prompt, and every exit code
 # that src/runs/exit_codes.h defines (a stop with the bits it always carries, as the tables give it).
-page = open(folder + "/ADMIN.txt", "rb").read()
-check(page.startswith(b"\xef\xbb\xbf"), "ADMIN.txt has no UTF-8 byte order mark")
-check(page.count(b"\n") > 20 and page.count(b"\n") == page.count(b"\r\n"), "ADMIN.txt has a line end other than CR LF")
-try:
-    admin = page[3:].decode("utf-8").replace("\r\n", "\n")
-except UnicodeDecodeError as e:
-    check(False, "ADMIN.txt is not UTF-8: %s" % e)
-    admin = ""
+admin = plain_text("ADMIN.txt")
 for mark in ["**", "`", "](", "---", "scripts/", "README.md"]:
     check(mark not in admin, "ADMIN.txt holds %r, which is Markdown or not for administrators" % mark)
 for number, line in enumerate(admin.split("\n"), 1):
