@@ -262,7 +262,8 @@ DWORD RunVerify(const std::string& programFolder, std::string& report) {
     const std::string summary = "[/verify] " + Stamp() + " KELOⅡのバックアップの確認: ファイル " +
                                 std::to_string(checked) + "件、壊れている " + std::to_string(damaged) +
                                 "件、読めない " + std::to_string(unreadable) + "件、終了コード ";
-    // The log's summary carries the code with the log's own bit: written, or not.
+    // A log that cannot be written leaves the older one; the output's summary carries the code the
+    // program ends with, the log's bit too.
     work.AddRunLine(summary + std::to_string(code));
     if (!WriteRunLog(work)) {
         code |= kExitLogNotWritten;
