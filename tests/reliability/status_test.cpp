@@ -1,7 +1,8 @@
 // What an administrator asks of a seat, against the real program with its output in a file: the
 // table of seat states for /status (each built by the program's own runs where it can be, then
-// the report, its last line, the exit code, and nothing changed anywhere); /verify on a whole and
-// on a damaged backup; and the catalogue of every bitmap.
+// the report, its last line, the exit code, and nothing changed anywhere); the report in the
+// console of the program that started it; /verify on a whole and on a damaged backup; and the
+// catalogue of every bitmap.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -257,6 +258,36 @@ TEST(Status, EverySeatStateHasItsCodeReportAndLastLineAndNothingChanges) {
         ExpectStampPairs(last);
         for (const char ch : last) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "not ASCII: " << last;
     }
+}
+
+// Started from a console with no redirection, as from cmd: the report goes to the console of the
+// program that started it, in that console's characters.
+TEST(Status, TheReportGoesToTheParentsConsole) {
+    CToolSetup setup;
+    // A console of its own, with a screen to read back, in place of the one Wine gave it.
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << "no console for the test, error " << GetLastError();
+    const HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    CCommandLineRun run(setup.m_strExe, "/status");
+    const std::optional<DWORD> code = run.WaitForExit(kRunLimitMs);
+    ASSERT_TRUE(code) << "/status did not end within " << kRunLimitMs << " ms";
+    EXPECT_EQ(*code, 0u);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+    std::wstring text;
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        std::wstring line(info.dwSize.X, L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, line.data(), info.dwSize.X, COORD{0, y}, &read);
+        line.resize(line.find_last_not_of(L' ') + 1);
+        text += line + L"\n";
+    }
+    CloseHandle(screen);
+    FreeConsole();
+    EXPECT_NE(text.find(L"状態: KELOⅡのアイコンのままです。"), std::wstring::npos);
+    EXPECT_NE(text.find(L"code=0 state=notswitched"), std::wstring::npos);
 }
 
 // /verify reads the whole backup: a whole one ends with 0, one file changed at its old size (which
