@@ -197,16 +197,17 @@ std::string StatusReport(const CSeatStatus& status, DWORD code, const std::strin
             AppendLines(report, "バックアップ: ありません。");
             break;
         case CSeatStatus::Backup::kWhole:
-            AppendLines(report, "バックアップ: " + status.m_strBackupFolder + " ほか（一覧と一致しています）");
+            AppendLines(report, "バックアップ: " + status.m_strBackupFolder + " と ICON24（一覧と一致しています）");
             backup = "whole";
             break;
         case CSeatStatus::Backup::kUnlisted:
             AppendLines(report, "バックアップ: " + status.m_strBackupFolder +
-                                    " ほか（以前の版のバックアップで、一覧がありません）");
+                                    " と ICON24（以前の版のバックアップで、一覧がありません）");
             backup = "unlisted";
             break;
         case CSeatStatus::Backup::kDamaged:
-            AppendLines(report, "バックアップ: " + status.m_strBackupFolder + " ほか（一覧と一致しないファイルが " +
+            AppendLines(report, "バックアップ: " + status.m_strBackupFolder +
+                                    " と ICON24（一覧と一致しないファイルが " +
                                     std::to_string(status.m_nBackupDamaged) + "件あります）");
             backup = "damaged";
             break;

@@ -20,7 +20,7 @@ struct CSeatStatus {
     std::string m_strMapFailure; // the reason a map could not be read, as box 118's second line
     CTargetCounts m_targets;
     enum class Backup { kNone, kWhole, kUnlisted, kDamaged } m_backup = Backup::kNone;
-    std::string m_strBackupFolder; // its ICON16 folder
+    std::string m_strBackupFolder; // its ICON16 folder; the ICON24 one beside it
     std::size_t m_nBackupDamaged = 0;
 };
 

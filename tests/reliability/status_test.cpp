@@ -120,7 +120,7 @@ std::string Installation(const CToolSetup& s) {
 }
 
 std::string WholeBackup(const CToolSetup& s) {
-    return "バックアップ: " + s.BackupFolder(16) + " ほか（一覧と一致しています）";
+    return "バックアップ: " + s.BackupFolder(16) + " と ICON24（一覧と一致しています）";
 }
 
 const char kRecordSwitched[] = "切り替えの記録: 切り替え済みです。";
@@ -217,7 +217,7 @@ std::vector<CSeatCase> SeatCases() {
          [](const CToolSetup& s) {
              return std::vector<std::string>{
                  Installation(s), kRecordSwitched, Targets(24, 0, 0),
-                 "バックアップ: " + s.BackupFolder(16) + " ほか（一覧と一致しないファイルが 1件あります）",
+                 "バックアップ: " + s.BackupFolder(16) + " と ICON24（一覧と一致しないファイルが 1件あります）",
                  "状態: バックアップが一覧と一致しません。/verify で壊れたファイルを確かめてください。"};
          },
          "code=5 state=backupdamaged version=5.0 record=switched map=read targets=24 oldlook=24 original=0 newer=0 "
