@@ -4,7 +4,8 @@
 //   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only MEASURE[,MEASURE...]]
 //
 // The measures: switch, restore, backup, shared (maps whose rows share installed bitmaps), three
-// (three switches in one window) and parts (the switch's phases in this process).
+// (three switches in one window), parts (the switch's phases in this process) and
+// verify (/verify against a bare loop reading the same files).
 //
 // Prints a table; exits 1 when a goal is missed, 2 when a measurement could not be made.
 #include <windows.h>
@@ -52,6 +53,7 @@ constexpr double kRepeatGoal = 1.05;
 // against the one-to-one map's ratio to its loop.
 constexpr double kShared40Goal = 1.10;
 constexpr double kBackupGoal = 1.5; // the flushed backup against the same creates unflushed
+constexpr double kVerifyGoal = 1.2; // /verify, the whole program, against a bare loop reading the same files
 constexpr double kAnswerGoalMs = 50;
 constexpr double kMapMemoryGoalMb = 16;
 // Working set the program may gain per file copied, over most of a switch: a leak of even the
@@ -188,6 +190,8 @@ struct CResults {
     // The backup, and the same creates outside the tool: unflushed, flushed file by file on one
     // thread and on the tool's, written through, and unflushed with one volume flush at the end.
     CSeries backupTool, backupBare, backupFlushOne, backupFlush, backupWriteThrough, backupVolume;
+    // /verify of the restore's backup, and a loop that opens, reads whole and closes its files.
+    CSeries verifyTool, verifyBare;
     CSeries volumeFlush;       // that one flush alone
     std::string volumeOutcome; // what the last volume flush gave
     // The switch installation with the one-to-one map, the map with a row in a thousand
@@ -435,6 +439,44 @@ void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults
                      [&] { loop(r.backupVolume, BareFlush::kNone, kCopyThreads, true); }});
 }
 
+// Every file of the backup read whole, one after the other, with the share modes the tool opens
+// them with, and nothing else. Milliseconds; throws when a file cannot be read.
+double BareReadMs(const std::vector<std::string>& files) {
+    std::string buffer(64 * 1024, '\0');
+    const double start = NowMs();
+    for (const std::string& path : files) {
+        const CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file) throw std::runtime_error("cannot open " + path);
+        for (DWORD got = 1; got > 0;)
+            if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+                throw std::runtime_error("cannot read " + path);
+    }
+    return NowMs() - start;
+}
+
+// /verify, started as a script starts it and timed to its end, against the bare reads of the same
+// files: the list read, every file read and summed, the log written, and the program's own start.
+void MeasureVerify(const CFixture& fixture, CResults& r, int round) {
+    std::vector<std::string> files;
+    for (int size : {16, 24})
+        for (const auto& pair : FolderPairs(fixture.Backup("restore", size), fixture.Backup("restore", size)))
+            if (!pair.first.ends_with(std::string("\\") + kBackupListFile)) files.push_back(pair.first);
+    const auto tool = [&] {
+        fixture.Select("restore");
+        DWORD pid = 0;
+        const double start = NowMs();
+        const CUniqueHandle process = test::StartProgram(fixture.Exe("restore"), "/verify", pid);
+        WaitForSingleObject(process.get(), INFINITE);
+        r.verifyTool.Add(NowMs() - start);
+        DWORD code = 1;
+        GetExitCodeProcess(process.get(), &code);
+        if (code != 0) throw std::runtime_error("/verify ended with " + std::to_string(code));
+    };
+    RunParts(round, {tool, [&] { r.verifyBare.Add(BareReadMs(files)); }});
+}
+
 double MapLoadMs(const CFixture& fixture, const std::string& name, int rows) {
     test::CCountingProgress progress;
     CWorkContext work(fixture.Program(name) + "\\", progress);
@@ -555,6 +597,8 @@ void PrintRounds(const CResults& r) {
     Round("backup creates, write-through", r.backupWriteThrough, 0.001, "s");
     Round("backup creates, volume flush", r.backupVolume, 0.001, "s");
     Round("  the volume flush alone", r.volumeFlush, 1, "ms");
+    Round("verify tool", r.verifyTool, 0.001, "s");
+    Round("verify bare reads", r.verifyBare, 0.001, "s");
     Round("small switch tool", r.smallTool, 0.001, "s");
     Round("switch, one-to-one map", r.sharedOne, 0.001, "s");
     Round("switch, 1 row in 1000 repeated", r.sharedRepeat, 0.001, "s");
@@ -620,6 +664,7 @@ int Run(const COptions& options) {
         {"shared", [&](int round) { MeasureShared(fixture, text119, r, round); }},
         {"three", [&](int round) { MeasureThree(fixture, text119, r, round); }},
         {"parts", [&](int round) { MeasureParts(fixture, text119, r, round); }},
+        {"verify", [&](int round) { MeasureVerify(fixture, r, round); }},
     };
     CWatchdog watchdog(options.stepLimitS * 1000.0);
     for (int round = 1; round <= options.rounds; ++round) {
@@ -651,6 +696,8 @@ int Run(const COptions& options) {
     report.Reference(restoreName.c_str(), r.restoreTool, "native cp", r.restoreNative);
     report.Reference("  its own calls", r.restoreCalls, "native cp", r.restoreNative);
     report.Ratio(backupName.c_str(), r.backupTool, "creates, no flush", r.backupBare, kBackupGoal);
+    const std::string verifyName = "/verify, 2 x " + std::to_string(r.restoreFiles) + " files";
+    report.Ratio(verifyName.c_str(), r.verifyTool, "bare reads", r.verifyBare, kVerifyGoal);
     // What the flushes cost outside the tool, each against the same creates unflushed.
     report.Reference("  flushed creates, 1 thread", r.backupFlushOne, "no flush", r.backupBare);
     report.Reference(("  flushed creates, " + std::to_string(kCopyThreads) + " threads").c_str(), r.backupFlush,
@@ -782,7 +829,7 @@ int main(int argc, char** argv) {
     }
     if (options.root.empty() || options.rounds < 1 || options.stepLimitS < 1) {
         std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--step-limit SECONDS] "
-                             "[--only switch,restore,backup,shared,three,parts]\n");
+                             "[--only switch,restore,backup,shared,three,parts,verify]\n");
         return 2;
     }
     try {

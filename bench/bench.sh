@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark command. On its own it installs what is missing, builds in build/bench, writes the
 # full fixture into that tree's private Wine prefix and runs every measure against its goals:
-#     bash bench/bench.sh [--scale S] [--rounds N] [--only switch|restore|backup]
+#     bash bench/bench.sh [--scale S] [--rounds N] [--only switch|restore|backup|verify]
 # --scale S writes the fixture at S times its full size (a shorter run on a slow machine).
 # It exits non-zero when a goal is missed. The test suite runs it at a tenth of the size, in two
 # rounds with the goals off, inside its own Wine session, as a smoke test of the harness:

@@ -84,3 +84,5 @@
 #define IDS_NEXT_AFTER_DAMAGED_SWITCH 165
 // The log's line for a damaged backup folder renamed aside ("%1" the folder, "%2" its new name)
 #define IDS_DAMAGED_KEPT_ASIDE 166
+// The log's lines of a /restore from the command line that finds no backup to restore from
+#define IDS_NO_BACKUP_TO_RESTORE 180

@@ -62,9 +62,11 @@ victim=$(find "$installed" -name '*.bmp' | sort | head -1)
 rm -f "$victim" && mkdir "$victim"
 shoot_switch switch-failed
 
-# An option the program does not know: a box and no dialog, so the screen is cut to the box.
+# An option the program does not know: a box and no dialog, so the screen is cut to the box. Started
+# through start, which gives it no standard handles: with this script's output in a file, the
+# program would find its output redirected and write the text there instead of showing the box.
 fresh
-run "$program\\Tessival.exe" /bogus &
+run start /wait "$program\\Tessival.exe" /bogus &
 tool=$!
 sleep 3
 import -window root "$out/box-unknown-option.png"

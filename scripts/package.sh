@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release and writes dist/Tessival-<version>.zip with Tessival.exe, the Japanese guide
-# README.txt, a template IconIDMap.csv (its header line only) and SHA256SUMS. The version is the
+# README.txt, the administrators' page ADMIN.txt (options, exit codes, scripted starts), a template
+# IconIDMap.csv (its header line only) and SHA256SUMS. The version is the
 # CMake project version (CMakeLists.txt).
 #   bash scripts/package.sh [--build-dir DIR] [--out DIR] [--sign CERT.pfx [--password-file F] [--timestamp URL]]
 #     --build-dir      the build tree (build/release by default; an existing one is reused as it is)
@@ -82,9 +83,10 @@ if [ -n "$cert" ]; then
     rm "$stage/sign.log"
 fi
 python3 "$here/make-guide.py" "$src/docs/guide.ja.md" "$stage/README.txt"
+python3 "$here/make-guide.py" "$src/docs/admin.ja.md" "$stage/ADMIN.txt"
 # The map's template: the header line the tool skips, in Shift-JIS, as the tool reads it.
 printf '旧ID,旧名称,新ID,新名称\r\n' | iconv -f UTF-8 -t CP932 >"$stage/IconIDMap.csv"
-files=(Tessival.exe README.txt IconIDMap.csv)
+files=(Tessival.exe README.txt ADMIN.txt IconIDMap.csv)
 (cd "$stage" && sha256sum "${files[@]}" >SHA256SUMS)
 
 # The zip holds each entry's mode and its time as a local DOS time: both are fixed here, the time

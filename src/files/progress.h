@@ -15,6 +15,14 @@ public:
     virtual void Tick() = 0;
 };
 
+// The indicator of work with no window to show it in.
+class CNoProgress : public IProgressIndicator {
+public:
+    void SetRange(std::uint32_t) override {}
+    void SetPos(std::uint32_t) override {}
+    void Tick() override {}
+};
+
 // A phase's bar starts here: range 0..count of the copies it will make, at position 0.
 inline void StartProgress(IProgressIndicator& progress, std::uint32_t count) {
     progress.SetRange(count);

@@ -50,13 +50,6 @@ bool IsOption(const std::string& word, std::string_view name) {
     return true;
 }
 
-class CNoProgress : public IProgressIndicator {
-public:
-    void SetRange(std::uint32_t) override {}
-    void SetPos(std::uint32_t) override {}
-    void Tick() override {}
-};
-
 // The runs' view with no window: no status line, no bar, and no box. Question 119 is answered
 // No, so the table is written and not opened; the other boxes have only an OK button. The text of
 // a stop box is kept for the log, so that the log says what the dialog would have said.
@@ -111,6 +104,9 @@ CommandLineRequest ParseCommandLine(std::string_view arguments) {
     if (words.size() > 1) return CommandLineRequest::kUnknown;
     if (IsOption(words[0], "switch")) return CommandLineRequest::kSwitch;
     if (IsOption(words[0], "restore")) return CommandLineRequest::kRestore;
+    if (IsOption(words[0], "status")) return CommandLineRequest::kStatus;
+    if (IsOption(words[0], "verify")) return CommandLineRequest::kVerify;
+    if (IsOption(words[0], "catalog")) return CommandLineRequest::kCatalog;
     if (IsOption(words[0], "?")) return CommandLineRequest::kHelp;
     return CommandLineRequest::kUnknown;
 }
@@ -121,11 +117,14 @@ std::string ArgumentWords(std::string_view arguments) {
     return joined;
 }
 
-DWORD RunWithoutWindow(const std::string& programFolder, RunCode run) {
+DWORD RunWithoutWindow(const std::string& programFolder, RunCode run, std::string& report) {
     // Another run holds the folder or the installation: nothing is read or written, not even the
-    // log, which is that run's.
+    // log, which is that run's. The script is told so in its output.
     CRunLock lock;
-    if (!lock.Acquire(RunLockNames(programFolder), kCommandLineWaitMs)) return kExitAnotherRun | kExitNothingDone;
+    if (!lock.Acquire(RunLockNames(programFolder), kCommandLineWaitMs)) {
+        report += LoadText(IDS_ANOTHER_RUN) + "\n";
+        return kExitAnotherRun | kExitNothingDone;
+    }
     CWindowlessView view;
     CWorkContext work(programFolder, view.m_progress);
     // KELO2 is made by the backup that needs it, not by a run that finds nothing to do.
@@ -146,12 +145,19 @@ DWORD RunWithoutWindow(const std::string& programFolder, RunCode run) {
         runner.WaitForWorker();
         outcome = runner.LastOutcome();
         code = ExitCodeOf(outcome, installationFound || !ran);
+    } else {
+        // The dialog would offer no restore; a script is told why in the log.
+        view.m_strStopText = LoadText(IDS_NO_BACKUP_TO_RESTORE);
     }
     // Every command-line run leaves a log of its own, so a script reads this run's: its run
     // lines, the stop box's lines, then the summary. When that cannot be written, the code says so.
     AddLinesOf(work, view.m_strStopText);
-    work.AddRunLine(SummaryLine(outcome, code));
+    const std::string stamp = Stamp();
+    work.AddRunLine(SummaryLine(outcome, code, stamp));
     if (!WriteRunLog(work)) code |= kExitLogNotWritten;
+    if (!view.m_strStopText.empty()) report += view.m_strStopText + "\n";
+    // The output's summary carries the code the program ends with, the log's bit too.
+    report += SummaryLine(outcome, code, stamp) + "\n";
     return code;
 }
 

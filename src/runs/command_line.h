@@ -1,5 +1,6 @@
 // The command line: /switch and /restore run that run with no window and no box, on the same
-// runner as the dialog, and end with an exit code; /? asks for the list of options.
+// runner as the dialog, and end with an exit code; /status, /verify and /catalog answer an
+// administrator (admin_queries.h); /? asks for the list of options.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +16,9 @@ enum class CommandLineRequest {
     kDialog,  // no argument: the dialog
     kSwitch,  // /switch
     kRestore, // /restore
+    kStatus,  // /status
+    kVerify,  // /verify
+    kCatalog, // /catalog
     kHelp,    // /?
     kUnknown, // anything else, or more than one option
 };
@@ -29,7 +33,8 @@ std::string ArgumentWords(std::string_view arguments);
 
 // Runs RunCode::kSwitch or kRestore in programFolder (ending in a backslash) with no window: the
 // table is written but not opened, every box is only counted as the run's result. Writes the
-// run lines and a summary line to Tessival.log and returns the exit code (exit_codes.h).
-DWORD RunWithoutWindow(const std::string& programFolder, RunCode run);
+// run lines and a summary line to Tessival.log and returns the exit code (exit_codes.h); the
+// stop box's lines and the summary go into report too, for a script that reads the output.
+DWORD RunWithoutWindow(const std::string& programFolder, RunCode run, std::string& report);
 
 } // namespace tessival

@@ -2,6 +2,7 @@
 #include "runs/exit_codes.h"
 
 #include "runs/messages.h"
+#include "win/host.h"
 
 namespace tessival {
 
@@ -20,12 +21,12 @@ constexpr CStopRow kStops[] = {
     {IDS_SWITCH_FAILED, kExitSwitchFailed},
     {IDS_RESTORE_FAILED, kExitRestoreFailed},
     {IDS_ORIGINALS_NOT_FOUND, kExitOriginalsNotFound},
-    // A switch that copied nothing: its codes are those of its counts, as before it had a box.
-    {IDS_NO_ROWS, kExitAllDone},
-    {IDS_NO_OLD_LOOK, kExitAllDone},
-    {IDS_NO_INSTALLED_BITMAPS, kExitAllDone},
-    {IDS_NO_OLD_LOOK_IDS, kExitAllDone},
-    {IDS_NO_USABLE_OLD_LOOK, kExitAllDone},
+    // A switch that copied nothing ends with its stop box in the dialog, and so at 8 or more here.
+    {IDS_NO_ROWS, kExitNoRows},
+    {IDS_NO_OLD_LOOK, kExitNothingSwitched},
+    {IDS_NO_INSTALLED_BITMAPS, kExitNothingSwitched},
+    {IDS_NO_OLD_LOOK_IDS, kExitNothingSwitched},
+    {IDS_NO_USABLE_OLD_LOOK, kExitNothingSwitched},
     {IDS_NO_INSTALLATION, kExitNoInstallation},
     {IDS_RESTORE_DAMAGED, kExitBackupDamaged},
     {IDS_SWITCH_BACKUP_DAMAGED, kExitBackupDamaged},
@@ -51,9 +52,14 @@ DWORD ExitCodeOf(const CRunOutcome& outcome, bool installationFound) {
     return code;
 }
 
-std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode) {
+std::string Stamp() {
+    return Iso8601LocalNow() + " " + ComputerName();
+}
+
+std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode, const std::string& stamp) {
     const bool restore = outcome.m_run == RunCode::kRestore;
-    std::string line = restore ? "[/restore] KELOⅡアイコンへの切り替え: " : "[/switch] KELOアイコンへの切り替え: ";
+    std::string line = (restore ? "[/restore] " : "[/switch] ") + stamp +
+                       (restore ? " KELOⅡアイコンへの切り替え: " : " KELOアイコンへの切り替え: ");
     // A restore reads no map.
     if (!restore) line += "対応表 " + std::to_string(outcome.m_nRows) + "行、";
     line += "コピー " + std::to_string(outcome.m_counts.m_nCopied) + "件、";

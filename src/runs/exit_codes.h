@@ -1,6 +1,6 @@
 // The exit codes of a run started from the command line, and the summary line it ends its log
 // with. Modelled on robocopy's: bits that combine, and a code of 8 or more means the run did not
-// do its job.
+// do its job. /verify shares the run's codes; /status answers a question and has its own.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +34,10 @@ inline constexpr DWORD kExitBackupDamaged = 0x90;
 // Another run of the tool held the program folder or the installation for longer than a
 // command-line run waits; nothing was touched, and the log is the other run's.
 inline constexpr DWORD kExitAnotherRun = 0xA0;
+// A switch that copied nothing, as the dialog's stop box says: the map has no rows below its
+// header, or no bitmap of its rows was found (no KELO folder, or new IDs KELOⅡ does not have).
+inline constexpr DWORD kExitNoRows = 0xB0;
+inline constexpr DWORD kExitNothingSwitched = 0xC0;
 inline constexpr DWORD kExitOtherStop = 0xF0; // a stop box with no row in the table
 inline constexpr DWORD kExitStopMask = 0xF0;
 
@@ -41,8 +45,26 @@ inline constexpr DWORD kExitStopMask = 0xF0;
 // installation was not found, with the bits its counts give. The log bit is the caller's.
 DWORD ExitCodeOf(const CRunOutcome& outcome, bool installationFound);
 
+// Where and when a line was written, for logs collected from many seats: the local time in
+// ISO 8601 with its offset, and the computer's name, for example "2026-12-19T23:07:02+09:00 PC01".
+std::string Stamp();
+
 // The log's last line after a command-line run, in Japanese, for example
-// "[/switch] KELOアイコンへの切り替え: 対応表 36行、コピー 70件、見つからない 2件、失敗 0件、終了コード 1".
-std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode);
+// "[/switch] 2026-12-19T23:07:02+09:00 PC01 KELOアイコンへの切り替え: 対応表 36行、コピー 70件、
+// 見つからない 2件、失敗 0件、終了コード 1", with stamp (Stamp()) after the option.
+std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode, const std::string& stamp);
+
+// /verify: the run's codes, and these of its own.
+inline constexpr DWORD kVerifyUnlisted = 0x01; // a backup of an earlier version: no list, no file blank
+// /status: where the seat stands. Below 8 the installation was found; one value, not bits.
+inline constexpr DWORD kStatusNotSwitched = 0;    // not switched, and no backup (a fresh seat)
+inline constexpr DWORD kStatusSwitched = 1;       // switched: every target with an old look holds it
+inline constexpr DWORD kStatusBackupKept = 2;     // not switched, and a backup is kept (restored)
+inline constexpr DWORD kStatusPartly = 3;         // switched in part: a run cut short
+inline constexpr DWORD kStatusNewerOriginals = 4; // KELOⅡ wrote newer originals since the backup
+inline constexpr DWORD kStatusBackupDamaged = 5;  // the backup does not agree with its list
+inline constexpr DWORD kStatusMapUnreadable = 6;  // only the record and the backup could be asked
+// 8 and up: the question cannot be answered.
+inline constexpr DWORD kStatusNoInstallation = 0x10;
 
 } // namespace tessival

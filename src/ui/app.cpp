@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include "runs/admin_queries.h"
 #include "runs/command_line.h"
 #include "runs/exit_codes.h"
 #include "runs/messages.h"
@@ -13,6 +14,7 @@
 #include "ui/main_dialog.h"
 #include "ui/message_box.h"
 #include "win/run_lock.h"
+#include "win/std_output.h"
 
 namespace tessival {
 
@@ -28,6 +30,12 @@ bool CanShowBoxes() {
 
 // A copy started a moment before this one may not show its dialog yet.
 constexpr DWORD kFirstDialogWaitMs = 5000;
+// A box only where someone can answer it: a script that reads the output gets the text there
+// instead, and no box waits for a click that never comes.
+void ShowOrReport(const std::string& text, UINT style) {
+    if (StdOutputRedirected()) return WriteReport(text + "\n");
+    if (CanShowBoxes()) ShowMessage(text, LoadText(IDS_APP_TITLE), style);
+}
 
 } // namespace
 
@@ -37,21 +45,40 @@ BOOL CIconSwitchApp::InitInstance() {
     case CommandLineRequest::kDialog:
         break;
     case CommandLineRequest::kSwitch:
-        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RunCode::kSwitch);
+    case CommandLineRequest::kRestore: {
+        std::string report;
+        const RunCode run = request == CommandLineRequest::kSwitch ? RunCode::kSwitch : RunCode::kRestore;
+        m_nExitCode = RunWithoutWindow(GetProgramFolder(), run, report);
+        WriteReport(report);
         return FALSE;
-    case CommandLineRequest::kRestore:
-        m_nExitCode = RunWithoutWindow(GetProgramFolder(), RunCode::kRestore);
+    }
+    case CommandLineRequest::kStatus: {
+        const CSeatStatus status = AskSeatStatus(GetProgramFolder());
+        m_nExitCode = StatusCodeOf(status);
+        WriteReport(StatusReport(status, m_nExitCode, Stamp()));
         return FALSE;
+    }
+    case CommandLineRequest::kVerify: {
+        std::string report;
+        m_nExitCode = RunVerify(GetProgramFolder(), report);
+        WriteReport(report);
+        return FALSE;
+    }
+    case CommandLineRequest::kCatalog: {
+        std::string report;
+        m_nExitCode = RunCatalog(GetProgramFolder(), report);
+        WriteReport(report);
+        return FALSE;
+    }
     case CommandLineRequest::kHelp:
-        if (CanShowBoxes()) ShowMessage(IDS_USAGE, MB_ICONASTERISK);
+        ShowOrReport(LoadText(IDS_USAGE), MB_ICONASTERISK);
         m_nExitCode = kExitAllDone;
         return FALSE;
     case CommandLineRequest::kUnknown:
         // A stop box that names what it did not know, then the options it does.
-        if (CanShowBoxes())
-            ShowMessage(FormatText(IDS_UNKNOWN_OPTION, {ArgumentWords(ArgumentsOf(GetCommandLineA()))}) + "\n\n" +
-                            LoadText(IDS_USAGE),
-                        LoadText(IDS_APP_TITLE), MB_ICONHAND);
+        ShowOrReport(FormatText(IDS_UNKNOWN_OPTION, {ArgumentWords(ArgumentsOf(GetCommandLineA()))}) + "\n\n" +
+                         LoadText(IDS_USAGE),
+                     MB_ICONHAND);
         m_nExitCode = kExitBadUsage | kExitNothingDone;
         return FALSE;
     }

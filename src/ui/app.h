@@ -7,10 +7,10 @@ namespace tessival {
 
 class CIconSwitchApp : public CWinAppBase {
 public:
-    // Runs the main dialog modally, or /switch or /restore with no window; FALSE, so the
-    // program ends with either.
+    // Runs the main dialog modally, or with no window the run or the question an option names;
+    // FALSE, so the program ends with either.
     BOOL InitInstance() override;
-    // The exit code of a command-line run or of the options box; 0 after the dialog.
+    // The exit code of an option's run or question, or of the options box; 0 after the dialog.
     int ExitInstance() override { return static_cast<int>(m_nExitCode); }
 
 private:

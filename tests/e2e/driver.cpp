@@ -69,14 +69,17 @@ std::string WindowText(HWND hWnd) {
     return std::string(buffer.data(), copied);
 }
 
-CUniqueHandle StartProgram(const std::string& exePath, const std::string& arguments, DWORD& processId) {
+CUniqueHandle StartProgram(const std::string& exePath, const std::string& arguments, DWORD& processId, HANDLE output) {
     std::string commandLine = "\"" + exePath + "\"";
     if (!arguments.empty()) commandLine += " " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info))
+    if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, output != nullptr, 0, nullptr, nullptr,
+                        &startup, &info))
         throw std::runtime_error("cannot start " + commandLine + ", error " + std::to_string(GetLastError()));
     CloseHandle(info.hThread);
     processId = info.dwProcessId;

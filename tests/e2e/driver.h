@@ -17,8 +17,12 @@
 namespace tessival::test {
 
 // Starts exePath with the given arguments after its quoted name, as a shell would; throws when it
-// cannot be started. The process handle, and its ID in processId.
-CUniqueHandle StartProgram(const std::string& exePath, const std::string& arguments, DWORD& processId);
+// cannot be started. The process handle, and its ID in processId. output, an inheritable handle,
+// becomes its standard output and error, as a script's redirection gives them; without one it
+// has no standard handles, as when started from the desktop (under Wine it would otherwise get
+// the test's own).
+CUniqueHandle StartProgram(const std::string& exePath, const std::string& arguments, DWORD& processId,
+                           HANDLE output = nullptr);
 
 // A window the dialog owns: a message box or the About box.
 struct COwnedWindow {

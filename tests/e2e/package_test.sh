@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The package as users get it: scripts/package.sh builds it from this build tree, the zip must hold
-# exactly the four files, named for the project version, and the unpacked Tessival.exe must start
+# exactly the five files, named for the project version, and the unpacked Tessival.exe must start
 # from a fresh folder in the prefix on a demo installation (test_package_start checks that).
 #   package_test.sh SOURCE_DIR BUILD_DIR START_CHECK_EXE      (WINEPREFIX names the prefix)
 set -euo pipefail
@@ -18,16 +18,16 @@ version=$(cat "$build/version.txt")
 zip="$work/dist/Tessival-$version.zip"
 [ -f "$zip" ] || fail "no Tessival-$version.zip in the output: $(ls "$work/dist")"
 entries=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[ "$entries" = "IconIDMap.csv README.txt SHA256SUMS Tessival.exe " ] || fail "the zip holds: $entries"
+[ "$entries" = "ADMIN.txt IconIDMap.csv README.txt SHA256SUMS Tessival.exe " ] || fail "the zip holds: $entries"
 
 folder="$work/Tessival"
 mkdir "$folder"
 unzip -q "$zip" -d "$folder"
 (cd "$folder" && sha256sum --quiet --strict -c SHA256SUMS) || fail "a checksum in SHA256SUMS does not match"
-[ "$(cut -d' ' -f3 "$folder/SHA256SUMS" | sort | tr '\n' ' ')" = "IconIDMap.csv README.txt Tessival.exe " ] ||
-    fail "SHA256SUMS does not name the other three files"
+[ "$(cut -d' ' -f3 "$folder/SHA256SUMS" | sort | tr '\n' ' ')" = "ADMIN.txt IconIDMap.csv README.txt Tessival.exe " ] ||
+    fail "SHA256SUMS does not name the other four files"
 
-python3 - "$folder" "$src" <<'PY' || fail "README.txt or IconIDMap.csv is not as users need it"
+python3 - "$folder" "$src" <<'PY' || fail "README.txt, ADMIN.txt or IconIDMap.csv is not as users need it"
 import re
 import sys
 folder, src = sys.argv[1], sys.argv[2]
@@ -39,14 +39,17 @@ def check(cond, what):
         ok = False
 csv = open(folder + "/IconIDMap.csv", "rb").read()
 check(csv == "旧ID,旧名称,新ID,新名称\r\n".encode("cp932"), "IconIDMap.csv is not the Shift-JIS header line: %r" % csv)
-guide = open(folder + "/README.txt", "rb").read()
-check(guide.startswith(b"\xef\xbb\xbf"), "README.txt has no UTF-8 byte order mark")
-check(guide.count(b"\n") > 20 and guide.count(b"\n") == guide.count(b"\r\n"), "README.txt has a line end other than CR LF")
-try:
-    text = guide[3:].decode("utf-8").replace("\r\n", "\n")
-except UnicodeDecodeError as e:
-    check(False, "README.txt is not UTF-8: %s" % e)
-    text = ""
+def plain_text(name):
+    """A page of the zip as Notepad shows it: UTF-8 with a byte order mark, CR LF line ends."""
+    page = open(folder + "/" + name, "rb").read()
+    check(page.startswith(b"\xef\xbb\xbf"), name + " has no UTF-8 byte order mark")
+    check(page.count(b"\n") > 20 and page.count(b"\n") == page.count(b"\r\n"), name + " has a line end other than CR LF")
+    try:
+        return page[3:].decode("utf-8").replace("\r\n", "\n")
+    except UnicodeDecodeError as e:
+        check(False, "%s is not UTF-8: %s" % (name, e))
+        return ""
+text = plain_text("README.txt")
 lines = text.split("\n")
 
 # Plain text for Notepad: no Markdown, no table, nothing for developers. The record's key is named,
@@ -96,6 +99,35 @@ for name in boxes + reasons:
 for needle in ["KELOⅡのアイコンをKELOライクにする", "KELOⅡのアイコンに戻す", "IconIDMap.csv", "旧ID,旧名称,新ID,新名称",
                "ICON16", "ICON24", "Drawing", "Tessival.log", "変更履歴"]:
     check(needle in text, "README.txt does not mention " + needle)
+
+# The administrators' page: plain text for Notepad like the guide (its examples may hold a "|"),
+# with every option, the ways to wait for the program, the elevation prompt, and every exit code
+# that src/runs/exit_codes.h defines (a stop with the bits it always carries, as the tables give it).
+admin = plain_text("ADMIN.txt")
+for mark in ["**", "`", "](", "---", "scripts/", "README.md"]:
+    check(mark not in admin, "ADMIN.txt holds %r, which is Markdown or not for administrators" % mark)
+for number, line in enumerate(admin.split("\n"), 1):
+    check(not line.startswith("#"), "ADMIN.txt line %d is a Markdown heading: %s" % (number, line))
+for needle in ["/switch", "/restore", "/status", "/verify", "/catalog", "/?", "start /wait", "Start-Process",
+               "-Wait", "-RedirectStandardOutput", "ユーザーアカウント制御", "Shift-JIS", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessival"]:
+    check(needle in admin, "ADMIN.txt does not mention " + needle)
+listed = set(int(n) for n in re.findall(r"^ {4}([0-9]+) ", admin, re.M))
+codes = {}
+for m in re.finditer(r"^inline constexpr DWORD (k(?:Exit|Status|Verify)\w+) = (0x[0-9A-Fa-f]+|[0-9]+);",
+                     open(src + "/src/runs/exit_codes.h", encoding="utf-8").read(), re.M):
+    codes[m.group(1)] = int(m.group(2), 0)
+check(len(codes) > 20, "src/runs/exit_codes.h gave only %d exit codes" % len(codes))
+# A stop code stands in the tables with the bits it always comes with: nothing written (2), and
+# for a switch that found no bitmap, bitmaps missing (1).
+always = {"kExitNoInstallation": [16, 18, 19], "kExitMapFailed": [34], "kExitBackupFailed": [58],
+          "kExitSwitchFailed": [72], "kExitNoBackup": [80, 82], "kExitRestoreFailed": [104],
+          "kExitOriginalsNotFound": [114], "kExitBadUsage": [130], "kExitNoRows": [178],
+          "kExitNothingSwitched": [195]}
+for name, value in codes.items():
+    if name in ("kExitStopMask", "kStatusNoInstallation"):
+        continue
+    shown = always.get(name, [value])
+    check(any(v in listed for v in shown), "ADMIN.txt lists no exit code for %s (%s)" % (name, shown))
 sys.exit(0 if ok else 1)
 PY
 

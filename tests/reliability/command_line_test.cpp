@@ -1,8 +1,9 @@
 // The real program started from a script: /switch and /restore with no window, one table of
-// cases, one per outcome. Each case checks the exit code, that no visible window came up, and the
-// files afterwards; then the same case on a fresh installation, clicked in the dialog, must leave
-// the same files, all but the log's summary line. The options box and a mixed sequence of both
-// roads follow.
+// cases, one per outcome. Each case runs with its output redirected into a file, as a deployment
+// tool runs it, and checks the exit code, that no visible window came up, the output and the files
+// afterwards; then the same case on a fresh installation, clicked in the dialog, must leave the
+// same files, all but the log's summary line. The options box, the same text with no box when the
+// output is redirected, and a mixed sequence of both roads follow.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -48,21 +49,8 @@ struct CCase {
     int button;                   // the dialog's road: the button to click, 0 when the dialog offers none
     std::string box;              // and the box its run ends with, whole
     const char* status = nullptr; // the status line once the dialog's run is over, where it is checked
+    const char* output = nullptr; // the output's summary where it is not the log's (a log not written)
 };
-
-// Every plain file below folder, by path relative to it.
-void ReadTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
-    CFolderWalk walk(folder);
-    for (CFolderEntry entry; walk.Next(entry);) {
-        const std::string& name = entry.name;
-        if (entry.folder) {
-            out[prefix + name + "\\"] = "";
-            ReadTree(folder + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out[prefix + name] = ReadBytes(folder + "\\" + name).value_or("(unreadable)");
-        }
-    }
-}
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     if (from.empty()) return text;
@@ -295,8 +283,8 @@ std::vector<CCase> Cases() {
          [](CToolSetup& s) { WriteBytes(s.Map(), "旧ID,旧名称,新ID,新名称\r\n"); },
          {},
          "/switch",
-         0x02,
-         "[/switch] KELOアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 2",
+         0xB0 | 0x02,
+         "[/switch] KELOアイコンへの切り替え: 対応表 0行、コピー 0件、見つからない 0件、失敗 0件、終了コード 178",
          NothingTouched,
          IDC_SWITCH_BUTTON,
          kText140,
@@ -307,8 +295,8 @@ std::vector<CCase> Cases() {
          [](CToolSetup& s) { RemoveTree(s.m_strProgramFolder + "\\KELO"); },
          {},
          "/switch",
-         0x02 | 0x01,
-         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 3",
+         0xC0 | 0x02 | 0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 195",
          [](const CToolSetup& s) {
              NothingSwitched(s);
              BackupIsOriginals(s);
@@ -468,13 +456,15 @@ std::vector<CCase> Cases() {
          },
          IDC_SWITCH_BUTTON,
          kText126});
-    cases.push_back({"the log held open", small, [](CToolSetup& s) { WriteBytes(s.Log(), "older log\r\n"); },
-                     [](CToolSetup& s, CHolds& h) { h.Hold(s.Log()); }, "/switch", 0x04, "older log",
-                     [](const CToolSetup& s) {
-                         AllSwitched(s);
-                         HasTable(s, true);
-                     },
-                     IDC_SWITCH_BUTTON, kText119});
+    cases.push_back(
+        {"the log held open", small, [](CToolSetup& s) { WriteBytes(s.Log(), "older log\r\n"); },
+         [](CToolSetup& s, CHolds& h) { h.Hold(s.Log()); }, "/switch", 0x04, "older log",
+         [](const CToolSetup& s) {
+             AllSwitched(s);
+             HasTable(s, true);
+         },
+         IDC_SWITCH_BUTTON, kText119, nullptr,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 24件、見つからない 0件、失敗 0件、終了コード 4"});
     cases.push_back({"all restored",
                      small,
                      [](CToolSetup& s) {
@@ -506,7 +496,7 @@ std::vector<CCase> Cases() {
                  << "a restore with nothing to restore makes no KELO2";
          },
          0,
-         ""});
+         kText180});
     cases.push_back(
         {"restore fails (112)", small,
          [](CToolSetup& s) {
@@ -529,20 +519,34 @@ void RunCase(const CCase& c) {
         CShellAssociation shell; // the table must not be opened
         CHolds holds;
         if (c.hold) c.hold(setup, holds);
-        CCommandLineRun run(setup.m_strExe, c.args);
+        const std::string outputPath = setup.Root() / "output.txt";
+        CCommandLineRun run(setup.m_strExe, c.args, outputPath);
         std::vector<std::string> windows;
         const std::optional<DWORD> code = run.WaitForExit(kRunLimitMs, &windows);
         ASSERT_TRUE(code) << "the program did not end within " << kRunLimitMs << " ms";
         holds.files.clear();
         EXPECT_EQ(*code, c.exitCode);
+        // A script that takes below 8 for success must not miss a seat that was never switched.
+        if (IsStopBox(c.box)) EXPECT_GE(*code, 8u) << "a run the dialog ends with a stop box";
         EXPECT_EQ(windows, std::vector<std::string>{}) << "visible windows";
         const std::optional<std::string> log = ReadBytes(setup.Log());
-        EXPECT_EQ(LastLine(log), c.summary) << "the log:\n" << log.value_or("(none)");
+        std::string problem, summary = LastLine(log);
+        if (summary.rfind("[/", 0) == 0) {
+            summary = WithoutStamp(summary, &problem);
+            EXPECT_EQ(problem, "") << "the log's summary";
+        }
+        EXPECT_EQ(summary, c.summary) << "the log:\n" << log.value_or("(none)");
+        // The output holds the stop box's lines and the summary, with the code the program ended with.
+        const std::string output = ReadBytes(outputPath).value_or("(no output)");
+        EXPECT_EQ(WithoutStamp(LastLine(output), &problem), c.output ? c.output : c.summary) << output;
+        EXPECT_EQ(problem, "") << "the output's summary";
         if (c.check) c.check(setup);
         // The command line says what the dialog says: the stop box's lines stand before the summary.
         if (IsStopBox(c.box))
-            for (const std::string& line : LinesOf(c.box))
+            for (const std::string& line : LinesOf(c.box)) {
                 EXPECT_NE(log.value_or("").find(line + "\r\n"), std::string::npos) << "the log lacks: " << line;
+                EXPECT_NE(output.find(line + "\r\n"), std::string::npos) << "the output lacks: " << line;
+            }
         // Where the dialog would ask 119, the shell would start the recorder within this wait.
         if (c.box.rfind(kText119, 0) == 0) {
             EXPECT_EQ(shell.WaitForReceived(1, 2000), std::vector<std::string>{}) << "the table was opened";
@@ -635,8 +639,36 @@ TEST(CommandLine, ScriptSwitchThenDialogRestoreThenScriptSwitch) {
     }
     AllSwitched(setup);
     BackupIsOriginals(setup);
-    EXPECT_EQ(LastLine(ReadBytes(setup.Log())),
+    std::string problem;
+    EXPECT_EQ(WithoutStamp(LastLine(ReadBytes(setup.Log())), &problem),
               "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 24件、見つからない 0件、失敗 0件、終了コード 0");
+    EXPECT_EQ(problem, "");
+}
+
+// A logon script that redirects the output gets no box at all: the text that the box would show
+// goes to the output, line by line, and the program ends at once with the box's code.
+TEST(CommandLine, RedirectedOutputGetsTheTextAndNoBox) {
+    struct {
+        const char* args;
+        DWORD exitCode;
+    } const cases[] = {{"/?", 0}, {"/bogus", 0x80 | 0x02}, {"/switch /restore", 0x80 | 0x02}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        CToolSetup setup;
+        const std::string outputPath = setup.Root() / "output.txt";
+        CCommandLineRun run(setup.m_strExe, c.args, outputPath);
+        std::vector<std::string> windows;
+        const std::optional<DWORD> code = run.WaitForExit(30000, &windows);
+        ASSERT_TRUE(code) << "the program did not end within 30 s: it waits for a click";
+        EXPECT_EQ(*code, c.exitCode);
+        EXPECT_EQ(windows, std::vector<std::string>{}) << "visible windows";
+        std::string expected = c.exitCode == 0 ? std::string(kUsageText)
+                                               : "不明なオプション: " + std::string(c.args) + "\n\n" + kUsageText;
+        expected = Replace(expected, "\n", "\r\n") + "\r\n";
+        EXPECT_EQ(ReadBytes(outputPath).value_or("(no output)"), expected);
+        EXPECT_FALSE(ReadBytes(setup.Log()));
+        NothingSwitched(setup);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -194,6 +195,16 @@ CCommandLineRun::CCommandLineRun(const std::string& exePath, const std::string& 
     m_process = StartProgram(exePath, arguments, m_nProcessId);
 }
 
+CCommandLineRun::CCommandLineRun(const std::string& exePath, const std::string& arguments,
+                                 const std::string& outputPath) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const CUniqueFile output(CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!output) throw std::runtime_error("cannot create " + outputPath);
+    // The program holds its own copy; ours closes here.
+    m_process = StartProgram(exePath, arguments, m_nProcessId, output.get());
+}
+
 CCommandLineRun::~CCommandLineRun() {
     if (!IsRunning()) return;
     TerminateProcess(m_process.get(), 99);
@@ -268,6 +279,104 @@ HWND CCommandLineRun::WaitForBox(DWORD timeoutMs) const {
 void CCommandLineRun::Kill() const {
     TerminateProcess(m_process.get(), 3);
     WaitForSingleObject(m_process.get(), 30000);
+}
+
+void ReadTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
+    CFolderWalk walk(folder);
+    for (CFolderEntry entry; walk.Next(entry);) {
+        const std::string& name = entry.name;
+        if (entry.folder) {
+            out[prefix + name + "\\"] = "";
+            ReadTree(folder + "\\" + name, prefix + name + "\\", out);
+        } else {
+            out[prefix + name] = ReadBytes(folder + "\\" + name).value_or("(unreadable)");
+        }
+    }
+}
+
+namespace {
+
+void ReadKey(HKEY key, const std::string& prefix, std::map<std::string, std::string>& out) {
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameSize = sizeof name, type = 0, size = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        std::string data(size, '\0');
+        nameSize = sizeof name;
+        RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+        out[prefix + name] = std::to_string(type) + ":" + data.substr(0, size);
+    }
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameSize = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY sub = nullptr;
+        if (RegOpenKeyExA(key, name, 0, KEY_READ | KEY_WOW64_32KEY, &sub) != ERROR_SUCCESS) continue;
+        out[prefix + name + "\\"] = "";
+        ReadKey(sub, prefix + name + "\\", out);
+        RegCloseKey(sub);
+    }
+}
+
+} // namespace
+
+std::map<std::string, std::string> RegistryTree(HKEY root, const std::string& key) {
+    std::map<std::string, std::string> out;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS) return out;
+    ReadKey(opened, "", out);
+    RegCloseKey(opened);
+    return out;
+}
+
+std::string WithoutStamp(const std::string& line, std::string* problem) {
+    problem->clear();
+    const std::size_t tag = line.find("] ");
+    const std::size_t timeEnd = tag == std::string::npos ? tag : line.find(' ', tag + 2);
+    const std::size_t nameEnd = timeEnd == std::string::npos ? timeEnd : line.find(' ', timeEnd + 1);
+    if (line.rfind("[/", 0) != 0 || nameEnd == std::string::npos) {
+        *problem = "no \"[/option] TIME COMPUTER\" in: " + line;
+        return line;
+    }
+    const std::string time = line.substr(tag + 2, timeEnd - tag - 2);
+    const std::string name = line.substr(timeEnd + 1, nameEnd - timeEnd - 1);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, oh = 0, om = 0, used = 0;
+    char sign = 0;
+    if (std::sscanf(time.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d%n", &y, &mo, &d, &h, &mi, &se, &sign, &oh, &om,
+                    &used) != 9 ||
+        used != static_cast<int>(time.size()) || time.size() != 25 || (sign != '+' && sign != '-')) {
+        *problem = "not an ISO 8601 local time with offset: " + time;
+        return line;
+    }
+    TIME_ZONE_INFORMATION zone{};
+    const DWORD kind = GetTimeZoneInformation(&zone);
+    const LONG bias = zone.Bias + (kind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias);
+    const int offset = (sign == '+' ? 1 : -1) * (oh * 60 + om);
+    if (offset != -bias) {
+        *problem = "offset of " + time + " is not this time zone's (" + std::to_string(-bias) + " minutes)";
+        return line;
+    }
+    SYSTEMTIME local{static_cast<WORD>(y),  static_cast<WORD>(mo), 0, static_cast<WORD>(d), static_cast<WORD>(h),
+                     static_cast<WORD>(mi), static_cast<WORD>(se), 0};
+    FILETIME stamped{}, now{};
+    SystemTimeToFileTime(&local, &stamped);
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) {
+        return static_cast<long long>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    const long long utcSeconds = ticks(stamped) / 10000000LL - offset * 60LL;
+    if (std::llabs(utcSeconds - ticks(now) / 10000000LL) > 120) {
+        *problem = time + " is not now";
+        return line;
+    }
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof computer;
+    GetComputerNameA(computer, &size);
+    if (name != computer) {
+        *problem = "computer " + name + " is not " + computer;
+        return line;
+    }
+    return line.substr(0, tag + 2) + line.substr(nameEnd + 1);
 }
 
 namespace {

@@ -112,6 +112,9 @@ private:
 class CCommandLineRun {
 public:
     CCommandLineRun(const std::string& exePath, const std::string& arguments);
+    // With its standard output (and error) redirected into the file outputPath, created anew, as
+    // a deployment tool or "> file" redirects it.
+    CCommandLineRun(const std::string& exePath, const std::string& arguments, const std::string& outputPath);
     // Ends the program if it still runs, so a failed test leaves nothing behind.
     ~CCommandLineRun();
     CCommandLineRun(const CCommandLineRun&) = delete;
@@ -133,6 +136,21 @@ private:
     CUniqueHandle m_process;
     DWORD m_nProcessId = 0;
 };
+
+// Every plain file below folder, by path relative to it after prefix, with its bytes; each
+// folder too, as its path and a backslash, with no bytes.
+void ReadTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out);
+// Every key and value below key of root in the 32-bit view, as "subkey\\name" -> type and bytes;
+// empty when the key is not there.
+std::map<std::string, std::string> RegistryTree(HKEY root, const std::string& key);
+
+// ---- the stamp of a command-line run's lines ----
+
+// A line "[/option] TIME COMPUTER rest" without its stamp: "[/option] rest". TIME must be the
+// local time in ISO 8601 with the offset this computer's time zone has now, within two minutes of
+// now, and COMPUTER this computer's name; otherwise *problem says what is wrong (empty when all
+// is well) and the line is given back as it is.
+std::string WithoutStamp(const std::string& line, std::string* problem);
 
 // ---- drives of the prefix ----
 

@@ -1,11 +1,14 @@
 // A backup is checked before it is trusted: files cut short, zeroed, replaced or missing, and lists
 // cut short or missing, against the real runs over real folders. Each damaged file gets its box,
-// its log line and its exit code, and nothing damaged is written over the installation.
+// its log line and its exit code, and nothing damaged is written over the installation. /verify
+// reads the same backups and names the same files, writing nothing but its log.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "resource.h"
 #include "run_fixture.h"
 #include "run_session.h"
+#include "runs/admin_queries.h"
 #include "runs/exit_codes.h"
 #include "runs/messages.h"
 #include "win/file_system.h"
@@ -71,16 +75,18 @@ std::string DamagedLine(const std::string& shownPath) {
     return FormatText(IDS_DAMAGED_FILE, {shownPath});
 }
 
-TEST(BackupCheck, ARestoreWritesNothingDamaged) {
-    struct CCase {
-        const char* name;
-        std::function<void(const CRunFixture&)> damage;
-        // The backup files (shown below the program folder) named as damaged; empty: none.
-        std::vector<std::string> damaged;
-        std::set<std::pair<int, std::string>> notRestored;
-    };
+struct CCase {
+    const char* name;
+    std::function<void(const CRunFixture&)> damage;
+    // The backup files (shown below the program folder) named as damaged; empty: none.
+    std::vector<std::string> damaged;
+    std::set<std::pair<int, std::string>> notRestored;
+};
+
+std::vector<CCase> DamageCases() {
     const std::string b16 = "KELO2\\v5.0_ICON16\\", b24 = "KELO2\\v5.0_ICON24\\";
-    const CCase cases[] = {
+    return {
+        {"whole", [](const CRunFixture&) {}, {}, {}},
         {"a file cut short",
          [](const CRunFixture& fx) { Truncate(BackupFile(fx, 16, "01234")); },
          {b16 + "01234.bmp"},
@@ -129,6 +135,10 @@ TEST(BackupCheck, ARestoreWritesNothingDamaged) {
          {b24 + "23456.bmp"},
          {{24, "23456"}}},
     };
+}
+
+TEST(BackupCheck, ARestoreWritesNothingDamaged) {
+    const std::vector<CCase> cases = DamageCases();
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);
         CSwitched setup;
@@ -156,6 +166,56 @@ TEST(BackupCheck, ARestoreWritesNothingDamaged) {
                 EXPECT_EQ(test::ReadBytes(fx.Installed(size) + "\\" + id + ".bmp"), setup.Expected(size, id, restored))
                     << size << " " << id << (restored ? " not restored" : " written over with a damaged file");
             }
+    }
+}
+
+// Each file of both backup folders with its bytes, the lists too.
+std::map<std::string, std::string> BackupBytes(const CRunFixture& fx) {
+    std::map<std::string, std::string> bytes;
+    for (int size : {16, 24})
+        for (const auto& [name, content] : CRunFixture::Snapshot(fx.Backup(size)))
+            bytes[std::to_string(size) + "\\" + name] = content;
+    return bytes;
+}
+
+TEST(BackupCheck, VerifyNamesEachDamagedFileAndWritesOnlyTheLog) {
+    for (const CCase& c : DamageCases()) {
+        SCOPED_TRACE(c.name);
+        CSwitched setup;
+        const CRunFixture& fx = setup.fx;
+        c.damage(fx);
+        const auto backupBefore = BackupBytes(fx);
+        const auto installed16 = CRunFixture::Snapshot(fx.Installed(16)),
+                   installed24 = CRunFixture::Snapshot(fx.Installed(24));
+        std::string report;
+        const DWORD code = RunVerify(fx.ProgramDir(), report);
+        const bool unlisted = std::string(c.name).find("no list") != std::string::npos;
+        EXPECT_EQ(code, !c.damaged.empty() ? kExitBackupDamaged : unlisted ? kVerifyUnlisted : kExitAllDone);
+        const std::string log = test::ReadBytes(fx.ProgramDir() + "Tessival.log").value_or("");
+        // Every line that names a file: "path : reason".
+        std::vector<std::string> named;
+        std::string lastLine;
+        for (std::size_t start = 0; start < log.size();) {
+            std::size_t end = log.find("\r\n", start);
+            if (end == std::string::npos) end = log.size();
+            lastLine = log.substr(start, end - start);
+            const std::size_t colon = lastLine.find(" : ");
+            if (colon != std::string::npos) named.push_back(lastLine.substr(0, colon));
+            start = end + 2;
+        }
+        EXPECT_EQ(named, c.damaged) << log;
+        EXPECT_EQ(lastLine.rfind("[/verify] ", 0), 0u) << lastLine;
+        const std::string counts =
+            "壊れている " + std::to_string(c.damaged.size()) + "件、読めない 0件、終了コード " + std::to_string(code);
+        EXPECT_EQ(lastLine.substr(lastLine.size() - std::min(lastLine.size(), counts.size())), counts);
+        // The output says what the log says.
+        std::string logAsReport = log;
+        for (std::size_t at; (at = logAsReport.find("\r\n")) != std::string::npos;) logAsReport.erase(at, 1);
+        EXPECT_EQ(report, logAsReport);
+        EXPECT_EQ(BackupBytes(fx), backupBefore);
+        EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(16)), installed16);
+        EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(24)), installed24);
+        EXPECT_TRUE(RecordSaysSwitched());
     }
 }
 

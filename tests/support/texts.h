@@ -31,10 +31,18 @@ inline constexpr char kText126[] =
     "KELOⅡのアイコンは既にKELOアイコンに切り替わっています。\n元のKELO2アイコンのバックアップが見つかりません。\n"
     "KELO2フォルダーのあるフォルダーから本ツールを起動するか、KELOⅡのアイコンを再インストールしてください。";
 inline constexpr char kUsageText[] =
-    "使い方: Tessival.exe [/switch | /restore | "
-    "/?]\n\n/switch\n\tKELOアイコンに切り替えます。\n/restore\n\tKELOⅡアイコンに戻します。\n"
-    "/?\n\tこの説明を表示します。\n\n/switch と /restore は画面を出さずに実行し、結果を終了コードと Tessival.log "
-    "の最後の行でお知らせします。\nオプションを付けずに起動すると、いつもの画面が開きます。";
+    "使い方: Tessival.exe [/switch | /restore | /status | /verify | /catalog | "
+    "/?]\n\n/switch\n\tKELOアイコンに切り替えます。\n"
+    "/restore\n\tKELOⅡアイコンに戻します。\n/status\n\t何も変更せずに、切り替えの状態をお知らせします。\n"
+    "/verify\n\tバックアップのファイルが壊れていないかを確かめます。\n"
+    "/catalog\n\tすべてのアイコンをIDと並べたIconCatalog.htmlを書き出します。\n/?\n\tこの説明を表示します。\n\n"
+    "どのオプションも画面を出さずに実行し、結果を終了コードと出力（/switch・/restore・/verify は Tessival.log "
+    "の最後の行にも）でお知らせします。\nオプションを付けずに起動すると、いつもの画面が開きます。";
+
+// The log's lines of a /restore that finds no backup.
+inline constexpr char kText180[] =
+    "KELOⅡアイコンに戻しませんでした。\nこのバージョンのKELOⅡのバックアップが見つかりません。"
+    "切り替えたときと同じフォルダーのTessival.exeで実行してください。";
 
 // The stop boxes of a switch that copied no bitmap.
 inline constexpr char kText140[] =
