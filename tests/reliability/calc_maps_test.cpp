@@ -85,10 +85,12 @@ TEST(CalcMaps, EveryEncodingAndQuotingSwitchesTheSameRows) {
             EXPECT_NE(log.find(" : " + s.OldLookFolder(size) + "\\1004.bmpファイルが存在しません\r\n"),
                       std::string::npos)
                 << log;
-        EXPECT_NE(log.find("[/switch] KELOアイコンへの切り替え: 対応表 5行、コピー 8件、見つからない 2件、失敗 "
-                           "0件、終了コード 1\r\n"),
-                  std::string::npos)
+        // The summary after its time and computer name.
+        EXPECT_NE(
+            log.find(" KELOアイコンへの切り替え: 対応表 5行、コピー 8件、見つからない 2件、失敗 0件、終了コード 1\r\n"),
+            std::string::npos)
             << log;
+        EXPECT_NE(log.find("\r\n[/switch] "), std::string::npos) << log;
     }
 }
 

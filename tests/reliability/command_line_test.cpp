@@ -319,8 +319,8 @@ std::vector<CCase> Cases() {
          },
          {},
          "/switch",
-         0x02 | 0x01,
-         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 3",
+         0xC0 | 0x02 | 0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 24件、失敗 0件、終了コード 195",
          [](const CToolSetup& s) {
              NothingSwitched(s);
              BackupIsOriginals(s);
