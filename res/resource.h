@@ -71,3 +71,9 @@
 #define IDS_NEXT_AFTER_DAMAGED_SWITCH 165
 // The log's line for a damaged backup folder renamed aside ("%1" the folder, "%2" its new name)
 #define IDS_DAMAGED_KEPT_ASIDE 166
+// The log's line for a newer original taken into the backup ("%1" the installed bitmap, "%2" where
+// the backup file it replaced is kept), for one the backup did not have, and the line of the box
+// that ends the run with their count ("%1")
+#define IDS_TAKEN_IN 170
+#define IDS_TAKEN_IN_ADDED 171
+#define IDS_TAKEN_IN_COUNT 172

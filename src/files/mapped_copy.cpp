@@ -4,6 +4,7 @@
 #include <atomic>
 #include <unordered_set>
 
+#include "win/checksum.h"
 #include "win/code_page.h"
 #include "win/path.h"
 
@@ -26,8 +27,10 @@ bool TwoRowsShareATarget(const CRecordList& records) {
 constexpr char kMissingSuffix[] = "ファイルが存在しません";
 } // namespace
 
-bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder) {
+bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder,
+                std::vector<CRowWrite>* writes) {
     CRecordList& records = work.m_records;
+    if (writes) writes->assign(records.size(), CRowWrite());
     if (records.empty()) return true;
     const std::string source = AddTrailingSeparator(sourceFolder);
     const std::string target = AddTrailingSeparator(targetFolder);
@@ -48,14 +51,23 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
         const CIconMapRecord& record = *records[i];
         const std::string from = BitmapPath(source, record.m_strOldId);
         const std::string to = BitmapPath(target, record.m_strNewId);
-        switch (work.CopyOneFile(from, to, CopyTarget::kExisting)) {
+        CCopyOptions options;
+        if (writes) {
+            options.m_check = [&, i](std::string_view bytes) {
+                (*writes)[i] = {true, false, bytes.size(), Fnv1a64(bytes)};
+                return true;
+            };
+        }
+        switch (work.CopyOneFile(from, to, CopyTarget::kExisting, options)) {
         case CopyEnd::kCopied:
+            if (writes) (*writes)[i].m_bCopied = true;
             break;
         case CopyEnd::kSourceMissing:
             ++oldLookMissing;
             flagMissing(i, record.m_strOldName, from);
             break;
         case CopyEnd::kTargetMissing:
+            if (writes) (*writes)[i].m_bTried = false; // nothing was there to write over
             flagMissing(i, record.m_strNewName, to);
             break;
         case CopyEnd::kFailed:

@@ -1,7 +1,9 @@
 // The mapped copy: each record's old-look bitmap over the installed bitmap its new ID names.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/work_context.h"
 
@@ -11,6 +13,15 @@ namespace tessival {
 // targetFolder. A row whose bitmap is missing is flagged (m_bMissing) and named in a run line; it
 // is not a failure, and no installed bitmap that is not already there is created. False when a
 // copy failed (its run line "from -> to").
-bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder);
+// writes, when given, gets one entry per record: what its copy wrote, for the record of what the
+// tool wrote (the checksum from the bytes the copy reads anyway).
+struct CRowWrite {
+    bool m_bTried = false;  // the copy began writing, or may have
+    bool m_bCopied = false; // and ended well
+    std::uint64_t m_nSize = 0;
+    std::uint64_t m_nSum = 0;
+};
+bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder,
+                std::vector<CRowWrite>* writes = nullptr);
 
 } // namespace tessival

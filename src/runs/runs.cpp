@@ -15,6 +15,7 @@
 #include "files/mapped_copy.h"
 #include "files/originals.h"
 #include "files/run_log.h"
+#include "files/written_record.h"
 #include "runs/map_message.h"
 #include "runs/messages.h"
 #include "runs/stop_detail.h"
@@ -93,6 +94,7 @@ void CRunner::StartWorker(RunCode run) {
     m_outcome.m_run = run;
     m_nExitCode = 0;
     m_strStopDetail.clear();
+    m_nTakenIn = 0;
     m_work.StartRun();
     // The thread exists before any window state changes, and waits until the buttons are off:
     // they go off before the click's handler returns, so no later message sees them enabled
@@ -147,6 +149,7 @@ DWORD CRunner::RunWorker() {
     m_outcome.m_nResult = result;
     if (run == RunCode::kSwitch) m_outcome.m_nRows = m_work.m_records.size();
     m_outcome.m_counts = m_work.m_counts;
+    m_outcome.m_counts.m_nTakenIn = m_nTakenIn;
     // A backup that failed removed what it had copied, and the installation was not touched.
     if (result == IDS_BACKUP_FAILED) m_outcome.m_counts.m_nCopied = 0;
     return result != 0 ? 1 : 0;
@@ -157,18 +160,25 @@ UINT CRunner::RunSwitch() {
     if (!InstallationFound(m_work.m_installedSet)) return IDS_NO_INSTALLATION;
     if (m_work.m_records.empty()) return IDS_NO_ROWS;
     if (const UINT failed = AdoptRecordedBackup()) return failed;
+    if (const UINT failed = FinishCutTakeIn()) return failed;
     if (const UINT refused = CheckOwnBackup()) return refused;
     if (!BackupExists(m_work.m_backupSet)) {
         // With no backup anywhere, a backup taken now would hold the old look as the originals:
         // the installation stays as it is.
-        if (RecordSaysSwitched(m_work) || LooksSwitched(m_work)) return IDS_ORIGINALS_NOT_FOUND;
+        if (RecordSaysSwitched(m_work) || WrittenStillInstalled(m_work) || LooksSwitched(m_work))
+            return IDS_ORIGINALS_NOT_FOUND;
         m_view.SetStatus(IDS_BACKUP_RUNNING);
         if (!BackupIcons()) return Stopped(IDS_BACKUP_FAILED);
     }
     m_view.SetStatus(IDS_SWITCH_RUNNING);
     m_work.StartPhase();
-    if (!CompleteBackup(m_work)) return Stopped(IDS_BACKUP_FAILED);
-    if (!SwitchIcons()) return Stopped(IDS_SWITCH_FAILED);
+    CInstallationState state;
+    // Every installed bitmap that changed since the backup goes into it first, mapped or not, so
+    // that a later restore never puts an older original over it.
+    const bool takenIn = ClassifyInstallation(m_work, state) && TakeInNewerOriginals(m_work, state);
+    NoteTakenIn(state.m_takenIn);
+    if (!takenIn) return Stopped(IDS_BACKUP_FAILED);
+    if (!SwitchIcons(state)) return Stopped(IDS_SWITCH_FAILED);
     // Every row missing: no old look was installed, and saying so is no success.
     if (m_work.m_counts.m_nCopied == 0) return Stopped(NothingSwitched());
     CIconTableWriter table(m_work.m_strProgramFolder);
@@ -185,7 +195,7 @@ UINT CRunner::RunSwitch() {
     const std::size_t missing = m_work.m_counts.m_nMissing;
     // The box's last line when some bitmaps were not found (appended, not prefixed: GCC 12 warns of
     // a false overlap in "\n" + a temporary).
-    std::string missingLine;
+    std::string missingLine = TakenInLine();
     if (missing != 0) missingLine.append("\n").append(FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}));
     if (!tableWritten) {
         m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE) + "\n" + LoadText(IDS_TABLE_NOT_WRITTEN) + missingLine,
@@ -193,7 +203,7 @@ UINT CRunner::RunSwitch() {
         return 0;
     }
     constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
-    const int answer = missing == 0
+    const int answer = missingLine.empty()
                            ? m_view.ShowMessage(IDS_SWITCH_DONE_ASK_TABLE, kQuestion)
                            : m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE_ASK_TABLE) + missingLine, kQuestion);
     if (answer == IDYES) table.OpenTable();
@@ -204,6 +214,7 @@ UINT CRunner::RunRestore() {
     // Without an installation there is no folder to restore into.
     if (!InstallationFound(m_work.m_installedSet)) return IDS_NO_INSTALLATION;
     if (const UINT failed = AdoptRecordedBackup()) return failed;
+    if (const UINT failed = FinishCutTakeIn()) return failed;
     m_view.SetStatus(IDS_RESTORE_RUNNING);
     if (!RestoreIcons()) return Stopped(IDS_RESTORE_FAILED);
     // The rest is restored; the record still says switched, since those bitmaps may be.
@@ -212,7 +223,11 @@ UINT CRunner::RunRestore() {
     WriteSwitchRecord(false);
     WriteRunLog(m_work);
     m_view.SetStatus(IDS_RESTORE_DONE);
-    m_view.ShowMessage(IDS_RESTORE_DONE, MB_ICONASTERISK);
+    const std::string takenInLine = TakenInLine();
+    if (takenInLine.empty())
+        m_view.ShowMessage(IDS_RESTORE_DONE, MB_ICONASTERISK);
+    else
+        m_view.ShowMessageText(LoadText(IDS_RESTORE_DONE) + takenInLine, MB_ICONASTERISK);
     return 0;
 }
 
@@ -225,6 +240,31 @@ UINT CRunner::AdoptRecordedBackup() {
     m_view.SetStatus(IDS_BACKUP_RUNNING);
     m_work.StartPhase();
     return AdoptBackup(m_work, found) ? 0 : Stopped(IDS_BACKUP_FAILED);
+}
+
+// A take-in that a kill or a power cut cut off is finished, or undone, before anything looks at
+// the backup: half-way, its files do not agree with its list.
+UINT CRunner::FinishCutTakeIn() {
+    m_work.StartPhase();
+    std::vector<CInstallationState::CTakenIn> takenIn;
+    const bool finished = FinishTakeIn(m_work, takenIn);
+    NoteTakenIn(takenIn);
+    return finished ? 0 : Stopped(IDS_BACKUP_FAILED);
+}
+
+void CRunner::NoteTakenIn(const std::vector<CInstallationState::CTakenIn>& takenIn) {
+    for (const CInstallationState::CTakenIn& file : takenIn) {
+        m_work.m_runNotes.push_back(file.m_strAside.empty()
+                                        ? FormatText(IDS_TAKEN_IN_ADDED, {ShownPath(m_work, file.m_strInstalled)})
+                                        : FormatText(IDS_TAKEN_IN, {ShownPath(m_work, file.m_strInstalled),
+                                                                    ShownPath(m_work, file.m_strAside)}));
+    }
+    m_nTakenIn += takenIn.size();
+}
+
+std::string CRunner::TakenInLine() const {
+    if (m_nTakenIn == 0) return {};
+    return "\n" + FormatText(IDS_TAKEN_IN_COUNT, {std::to_string(m_nTakenIn)});
 }
 
 // A backup that does not agree with its list is never relied on. While the installation may be
@@ -276,28 +316,45 @@ UINT CRunner::NothingSwitched() const {
     return IDS_NO_INSTALLED_BITMAPS;
 }
 
+// A new backup holds the installation as it is, with nothing of the tool's in it.
 bool CRunner::BackupIcons() {
     m_work.StartPhase();
-    return TakeBackup(m_work);
+    return TakeBackup(m_work) && RecordNewBackup(m_work);
 }
 
-bool CRunner::SwitchIcons() {
+bool CRunner::SwitchIcons(CInstallationState& state) {
     m_work.StartPhase();
+    const bool wasSwitched = RecordSaysSwitched(m_work);
+    // What the switch is about to write is on the disk before its first write: a cut copy is
+    // then known as the tool's, never taken for a newer original.
+    if (!RecordSwitchStarting(m_work, state)) return false;
     // Recorded before the first installed bitmap is overwritten. A record that cannot be written
     // leaves a line in the log, and the switch goes on: the backup is there all the same.
     WriteSwitchRecord(true);
     StartProgress(m_view.Progress(), static_cast<std::uint32_t>(2 * m_work.m_records.size()));
     bool ok = true;
+    std::array<std::vector<CRowWrite>, 2> writes;
     // Both sizes are copied, whatever the first gave.
-    for (const CFolderPair& size : SizeFolders(m_work.m_oldLookSet, m_work.m_installedSet))
-        ok = CopyMapped(m_work, size.m_strFrom, size.m_strTo) && ok;
+    const CSizeFolders sizes = SizeFolders(m_work.m_oldLookSet, m_work.m_installedSet);
+    for (std::size_t s = 0; s < sizes.size(); ++s)
+        ok = CopyMapped(m_work, sizes[s].m_strFrom, sizes[s].m_strTo, &writes[s]) && ok;
     m_view.Progress().SetPos(0);
+    // A record left in progress keeps every target the tool's: safe, and the log says so.
+    RecordSwitchDone(m_work, state, writes);
+    // A switch that wrote nothing leaves the installation as it found it, and says so.
+    if (m_work.m_counts.m_nCopied == 0 && m_work.m_counts.m_nFailed == 0 && !wasSwitched) WriteSwitchRecord(false);
     return ok;
 }
 
 bool CRunner::RestoreIcons() {
     m_work.StartPhase();
-    return RestoreBackup(m_work);
+    CInstallationState state;
+    const bool takenIn = ClassifyInstallation(m_work, state) && TakeInNewerOriginals(m_work, state);
+    NoteTakenIn(state.m_takenIn);
+    if (!takenIn || !RecordRestoreStarting(m_work, state)) return false;
+    const bool ok = RestoreBackup(m_work, state);
+    RecordRestoreDone(m_work, state, ok && m_work.m_counts.m_nDamaged == 0);
+    return ok;
 }
 
 bool CRunner::WriteSwitchRecord(bool switched) {

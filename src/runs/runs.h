@@ -7,8 +7,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "files/work_context.h"
+#include "files/written_record.h"
 #include "runs/run_view.h"
 
 namespace tessival {
@@ -69,8 +71,14 @@ private:
     UINT Stopped(UINT result);
     // A switch that copied no bitmap: why, as the result of its stop box.
     UINT NothingSwitched() const;
+    // A take-in cut off by a kill or a power cut, finished (or undone): 0, or the stop.
+    UINT FinishCutTakeIn();
+    // A log line for each newer original taken into the backup, and their count for the run.
+    void NoteTakenIn(const std::vector<CInstallationState::CTakenIn>& takenIn);
+    // The line of the box that ends the run, with its line break before it; empty when none was.
+    std::string TakenInLine() const;
     bool BackupIcons();
-    bool SwitchIcons();
+    bool SwitchIcons(CInstallationState& state);
     bool RestoreIcons();
     // Records whether the installation is switched; a record that cannot be written adds a run
     // line and gives false.
@@ -82,6 +90,7 @@ private:
     DWORD m_nExitCode = 0; // the worker's, read once it has ended
     CRunOutcome m_outcome;
     std::string m_strStopDetail; // the second line of the run's stop box, when it has one
+    std::size_t m_nTakenIn = 0;  // newer originals the run took into the backup
 };
 
 } // namespace tessival
