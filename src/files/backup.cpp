@@ -309,6 +309,14 @@ bool FinishTakeIn(CWorkContext& work, std::vector<CInstallationState::CTakenIn>&
 // aside and the new ones renamed in (RollTakeInForward). A cut before the commit leaves the backup
 // as it was; after it, the next run finishes the take-in (FinishTakeIn) before it looks at the
 // backup. Either way the backup agrees with its list whenever a check can see it.
+std::size_t CountNewerOriginals(const CInstallationState& state) {
+    std::size_t count = 0;
+    for (const auto& files : state.m_files)
+        for (const CInstalledFile& file : files)
+            count += file.m_kind == InstalledKind::kNewerOriginal || file.m_kind == InstalledKind::kAdded;
+    return count;
+}
+
 bool TakeInNewerOriginals(CWorkContext& work, CInstallationState& state) {
     const CSizeFolders sizes = SizeFolders(work.m_installedSet, work.m_backupSet);
     for (std::size_t s = 0; s < sizes.size(); ++s) {
@@ -347,6 +355,7 @@ bool TakeInNewerOriginals(CWorkContext& work, CInstallationState& state) {
                 RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
                 return false;
             }
+            work.m_progress.Tick();
             list.Add(std::move(entry));
         }
         if (listState == ListState::kGood) {

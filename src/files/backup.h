@@ -29,8 +29,10 @@ bool TakeBackup(CWorkContext& work);
 // ClassifyInstallation found to be newer originals or added since the backup: journaled (staged,
 // flushed, committed by the staged list, then renamed in), the backup files they replace renamed
 // aside below KELO2 and never deleted. Each is noted in state.m_takenIn and becomes kOriginal.
-// False when one could not be taken in (noted); nothing may then be written over it.
+// Ticks once per file (CountNewerOriginals gives the range). False when one could not be taken in
+// (noted); nothing may then be written over it.
 bool TakeInNewerOriginals(CWorkContext& work, CInstallationState& state);
+std::size_t CountNewerOriginals(const CInstallationState& state);
 // Before a run relies on the backup: a take-in that a kill or a power cut cut off after its commit
 // is finished (what it took in goes into takenIn), and one cut off before it is undone.
 bool FinishTakeIn(CWorkContext& work, std::vector<CInstallationState::CTakenIn>& takenIn);

@@ -170,14 +170,12 @@ UINT CRunner::RunSwitch() {
         m_view.SetStatus(IDS_BACKUP_RUNNING);
         if (!BackupIcons()) return Stopped(IDS_BACKUP_FAILED);
     }
-    m_view.SetStatus(IDS_SWITCH_RUNNING);
     m_work.StartPhase();
     CInstallationState state;
     // Every installed bitmap that changed since the backup goes into it first, mapped or not, so
     // that a later restore never puts an older original over it.
-    const bool takenIn = ClassifyInstallation(m_work, state) && TakeInNewerOriginals(m_work, state);
-    NoteTakenIn(state.m_takenIn);
-    if (!takenIn) return Stopped(IDS_BACKUP_FAILED);
+    if (!ClassifyInstallation(m_work, state) || !TakeInNewer(state, 0)) return Stopped(IDS_BACKUP_FAILED);
+    m_view.SetStatus(IDS_SWITCH_RUNNING);
     if (!SwitchIcons(state)) return Stopped(IDS_SWITCH_FAILED);
     // Every row missing: no old look was installed, and saying so is no success.
     if (m_work.m_counts.m_nCopied == 0) return Stopped(NothingSwitched());
@@ -260,6 +258,19 @@ void CRunner::NoteTakenIn(const std::vector<CInstallationState::CTakenIn>& taken
                                                                     ShownPath(m_work, file.m_strAside)}));
     }
     m_nTakenIn += takenIn.size();
+}
+
+// Newer originals are taken into the backup as the backup is taken: with its status and bar.
+bool CRunner::TakeInNewer(CInstallationState& state, UINT runningStatus) {
+    const std::size_t count = CountNewerOriginals(state);
+    if (count == 0) return true;
+    m_view.SetStatus(IDS_BACKUP_RUNNING);
+    StartProgress(m_view.Progress(), static_cast<std::uint32_t>(count));
+    const bool ok = TakeInNewerOriginals(m_work, state);
+    m_view.Progress().SetPos(0);
+    NoteTakenIn(state.m_takenIn);
+    if (ok && runningStatus) m_view.SetStatus(runningStatus);
+    return ok;
 }
 
 std::string CRunner::TakenInLine() const {
@@ -349,9 +360,9 @@ bool CRunner::SwitchIcons(CInstallationState& state) {
 bool CRunner::RestoreIcons() {
     m_work.StartPhase();
     CInstallationState state;
-    const bool takenIn = ClassifyInstallation(m_work, state) && TakeInNewerOriginals(m_work, state);
-    NoteTakenIn(state.m_takenIn);
-    if (!takenIn || !RecordRestoreStarting(m_work, state)) return false;
+    if (!ClassifyInstallation(m_work, state) || !TakeInNewer(state, IDS_RESTORE_RUNNING) ||
+        !RecordRestoreStarting(m_work, state))
+        return false;
     const bool ok = RestoreBackup(m_work, state);
     RecordRestoreDone(m_work, state, ok && m_work.m_counts.m_nDamaged == 0);
     return ok;

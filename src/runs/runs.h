@@ -75,6 +75,9 @@ private:
     UINT FinishCutTakeIn();
     // A log line for each newer original taken into the backup, and their count for the run.
     void NoteTakenIn(const std::vector<CInstallationState::CTakenIn>& takenIn);
+    // Takes the newer originals of state into the backup, under the backup's status; then the
+    // status is runningStatus again (when not 0). False when one could not be taken in.
+    bool TakeInNewer(CInstallationState& state, UINT runningStatus);
     // The line of the box that ends the run, with its line break before it; empty when none was.
     std::string TakenInLine() const;
     bool BackupIcons();
