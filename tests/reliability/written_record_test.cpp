@@ -20,18 +20,18 @@
 namespace tessival::test {
 namespace {
 
-constexpr int kRows = 12;           // rows 4 and 9 have no old look (missingEvery 5)
-constexpr std::size_t kMissing = 4; // those two rows, in both sizes
-constexpr int kExtra = 3;           // installed bitmaps that no row names
+constexpr int kRows = 12; // of most cases; every fifth row has no old look (missingEvery 5)
+constexpr int kExtra = 3; // installed bitmaps that no row names
 
 std::string TakenInLine(std::size_t count) {
     return "KELOⅡの更新などで新しくなったビットマップ" + std::to_string(count) +
            "件を、バックアップに取り込みました。操作は必要ありません。";
 }
-std::string SwitchBox(std::size_t takenIn) {
+// Question 119, with the lines of the bitmaps taken in and of the rows with no old look (in both sizes).
+std::string SwitchBox(std::size_t takenIn, int rows) {
     std::string box = kText119;
     if (takenIn) box += "\n" + TakenInLine(takenIn);
-    return box + "\n" + MissingLine(kMissing);
+    return box + "\n" + MissingLine(2 * static_cast<std::size_t>(rows / 5));
 }
 std::string RestoreBox(std::size_t takenIn) {
     return takenIn ? std::string(kText114) + "\n" + TakenInLine(takenIn) : std::string(kText114);
@@ -42,6 +42,7 @@ struct CRig {
     CToolSetup& setup;
     CFolderBytes expected[2]; // what must be installed at the end: the originals, and what updates wrote
     std::string exe;          // the program that the steps run
+    int rows;
 
     std::string Installed(int s, const std::string& name) const {
         return setup.InstalledFolder(s == 0 ? 16 : 24) + "\\" + name;
@@ -72,7 +73,7 @@ struct CRig {
         EXPECT_TRUE(tool.Close());
         return box;
     }
-    void Switch(std::size_t takenIn) { EXPECT_EQ(Run(IDC_SWITCH_BUTTON), SwitchBox(takenIn)) << "switch"; }
+    void Switch(std::size_t takenIn) { EXPECT_EQ(Run(IDC_SWITCH_BUTTON), SwitchBox(takenIn, rows)) << "switch"; }
     void Restore(std::size_t takenIn) { EXPECT_EQ(Run(IDC_RESTORE_BUTTON), RestoreBox(takenIn)) << "restore"; }
 
     // Installed bitmaps that differ from what they must hold, as "ICON16\name".
@@ -190,7 +191,7 @@ std::vector<CCase> Cases() {
                          Sleep(20);
                          for (int size : {16, 24})
                              WriteBytes(r.setup.OldLookFolder(size) + "\\1001.bmp", MakeBmp(7300000u + size, size));
-                         EXPECT_EQ(r.Run(IDC_SWITCH_BUTTON), kText119 + std::string("\n") + MissingLine(kMissing));
+                         EXPECT_EQ(r.Run(IDC_SWITCH_BUTTON), SwitchBox(0, kRows));
                          EXPECT_EQ(ReadBytes(r.Installed(0, "02001.bmp")), MakeBmp(7300016u, 16)) << "the new drawing";
                          r.Restore(0);
                      },
@@ -223,7 +224,7 @@ std::vector<CCase> Cases() {
                              tool.Kill();
                              ASSERT_TRUE(reached) << "waited 120 s for a third of the new drawings to be installed";
                          }
-                         EXPECT_EQ(r.Run(IDC_SWITCH_BUTTON), kText119 + std::string("\n") + MissingLine(60))
+                         EXPECT_EQ(r.Run(IDC_SWITCH_BUTTON), SwitchBox(0, 150))
                              << "the cut-off copies are the tool's: nothing taken in";
                          r.Restore(0);
                      },
@@ -267,7 +268,7 @@ TEST(WrittenRecord, WhatKeloInstallsIsKeptAndEveryOriginalStaysBelowKelo2) {
         options.extraInstalled = kExtra;
         options.missingEvery = 5;
         CToolSetup setup(options);
-        CRig rig{setup, {setup.m_originals[0], setup.m_originals[1]}, setup.m_strExe};
+        CRig rig{setup, {setup.m_originals[0], setup.m_originals[1]}, setup.m_strExe, c.rows};
         c.steps(rig);
         const std::string kept = c.keptIn == "B" ? setup.Root() / "展開した表示ツール" : setup.m_strProgramFolder;
         EXPECT_EQ(rig.NotAsExpected(), std::vector<std::string>{}) << "installed at the end";
