@@ -38,6 +38,7 @@ constexpr double kOverCopyFileGoal = 0.40; // switch and restore against the bar
 constexpr double kOverXcopyGoal = 0.30;    // restore against xcopy /Y
 constexpr double kOverCallsGoal = 1.10;    // switch and restore against a loop of the copy's own calls
 constexpr double kBackupGoal = 1.5;        // the flushed backup against the same creates unflushed
+constexpr double kAfterSwitchGoal = 0.15;  // the restore after a switch against a loop over every backup file
 constexpr double kAnswerGoalMs = 50;
 constexpr double kMapMemoryGoalMb = 16;
 // Working set the program may gain per file copied, over most of a switch: a leak of even the
@@ -145,6 +146,10 @@ struct CResults {
     int switchRows = 0, smallRows = 0, restoreFiles = 0, backupFiles = 0;
     CSeries switchTool, switchCalls, switchBare, switchNative, smallTool;
     CSeries restoreTool, restoreCalls, restoreBare, restoreXcopy, restoreNative;
+    // A restore right after a switch of a tenth of the installation's bitmaps, and a CopyFileA
+    // loop over every file of that backup.
+    int afterFiles = 0, afterRows = 0;
+    CSeries afterSwitchTool, afterSwitchBare;
     // The backup, and the same creates outside the tool: unflushed, flushed file by file on one
     // thread and on the tool's, written through, and unflushed with one volume flush at the end.
     CSeries backupTool, backupBare, backupFlushOne, backupFlush, backupWriteThrough, backupVolume;
@@ -213,7 +218,8 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
     RunParts(round, {tool, calls, bare, native, small});
 }
 
-void MeasureRestore(const CFixture& fixture, const std::string& text114, CResults& r, int round) {
+void MeasureRestore(const CFixture& fixture, const std::string& text119, const std::string& text114, CResults& r,
+                    int round) {
     CCopyPairs pairs;
     std::vector<std::pair<std::string, std::string>> folders;
     for (int size : {16, 24}) {
@@ -233,9 +239,30 @@ void MeasureRestore(const CFixture& fixture, const std::string& text114, CResult
     const auto calls = [&] {
         r.restoreCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
     };
+    // The restore after a switch writes back what the switch wrote (its record says which), not
+    // every file of the backup: against the loop that writes every one, as the restore once did.
+    CCopyPairs every;
+    for (int size : {16, 24})
+        for (auto& pair : FolderPairs(fixture.Backup("aftersw", size), fixture.Installed("aftersw", size)))
+            if (!pair.first.ends_with(std::string("\\") + kBackupListFile)) every.push_back(std::move(pair));
+    const auto afterSwitch = [&] {
+        fixture.Select("aftersw");
+        {
+            CToolSession tool(fixture.Exe("aftersw"));
+            auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
+            tool.Finish(box, IDNO);
+        }
+        Settle();
+        CToolSession tool(fixture.Exe("aftersw"));
+        auto [ms, box] = tool.ClickUntilBox(IDC_RESTORE_BUTTON, text114);
+        r.afterSwitchTool.Add(ms);
+        tool.Finish(box, IDOK);
+        ExpectCopied(every, "the restore after the switch");
+    };
     RunParts(round,
              {tool, calls, [&] { r.restoreBare.Add(BareCopyMs(pairs)); }, [&] { r.restoreXcopy.Add(XcopyMs(folders)); },
-              [&] { r.restoreNative.Add(NativeCopyMs(folders, fixture.NativeResult())); }});
+              [&] { r.restoreNative.Add(NativeCopyMs(folders, fixture.NativeResult())); }, afterSwitch,
+              [&] { r.afterSwitchBare.Add(BareCopyMs(every)); }});
 }
 
 void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
@@ -396,6 +423,8 @@ void PrintRounds(const CResults& r) {
     Round("restore CopyFileA loop", r.restoreBare, 0.001, "s");
     Round("restore xcopy /Y", r.restoreXcopy, 0.001, "s");
     Round("restore native cp", r.restoreNative, 0.001, "s");
+    Round("restore after switch tool", r.afterSwitchTool, 0.001, "s");
+    Round("  CopyFileA loop, every file", r.afterSwitchBare, 0.001, "s");
     Round("backup tool", r.backupTool, 0.001, "s");
     Round("backup creates, no flush", r.backupBare, 0.001, "s");
     Round("backup creates, flushed, 1 thread", r.backupFlushOne, 0.001, "s");
@@ -431,13 +460,15 @@ int Run(const COptions& options) {
     r.smallRows = fixture.Count("small");
     r.restoreFiles = fixture.Count("restore");
     r.backupFiles = fixture.Count("backup");
+    r.afterFiles = fixture.Count("aftersw");
+    r.afterRows = fixture.Count("aftersw_rows");
     const std::string text119 = ProgramText(fixture.Exe("switch"), IDS_SWITCH_DONE_ASK_TABLE);
     const std::string text114 = ProgramText(fixture.Exe("switch"), IDS_RESTORE_DONE);
 
     // Each round starts with the next measure, so none always follows the same other one.
     const std::vector<std::pair<std::string, std::function<void(int)>>> measures = {
         {"switch", [&](int round) { MeasureSwitch(fixture, text119, r, round); }},
-        {"restore", [&](int round) { MeasureRestore(fixture, text114, r, round); }},
+        {"restore", [&](int round) { MeasureRestore(fixture, text119, text114, r, round); }},
         {"backup", [&](int round) { MeasureBackup(fixture, text119, r, round); }},
     };
     CWatchdog watchdog(options.stepLimitS * 1000.0);
@@ -469,6 +500,9 @@ int Run(const COptions& options) {
     report.Ratio(restoreName.c_str(), r.restoreTool, "xcopy /Y", r.restoreXcopy, kOverXcopyGoal);
     report.Reference(restoreName.c_str(), r.restoreTool, "native cp", r.restoreNative);
     report.Reference("  its own calls", r.restoreCalls, "native cp", r.restoreNative);
+    const std::string afterName = "restore after a switch of " + std::to_string(r.afterRows) + " rows";
+    const std::string afterWhat = "CopyFileA, 2 x " + std::to_string(r.afterFiles);
+    report.Ratio(afterName.c_str(), r.afterSwitchTool, afterWhat.c_str(), r.afterSwitchBare, kAfterSwitchGoal);
     report.Ratio(backupName.c_str(), r.backupTool, "creates, no flush", r.backupBare, kBackupGoal);
     // What the flushes cost outside the tool, each against the same creates unflushed.
     report.Reference("  flushed creates, 1 thread", r.backupFlushOne, "no flush", r.backupBare);

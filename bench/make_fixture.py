@@ -18,6 +18,10 @@ below it, each a program folder "prog" (with its own copy of the tool) and a Dra
     restore  a backup of RESTORE bitmaps per size, and installed bitmaps of the same names with
              other contents, so a restore copies 2 x RESTORE files over existing ones
     backup   BACKUP bitmaps per size and a map of BACKUP rows, with no backup yet
+    aftersw  RESTORE bitmaps per size, a map of a tenth as many rows, and the complete backup and
+             record a switch of this version leaves beside it (the backup's files with the
+             installed ones' last-write times, as its copies keep them): a switch there, and then
+             the restore that writes back what the switch wrote
 
 Each backup folder holds the list of its files (sizes and checksums) that this version of the tool
 writes with a backup, so the runs read and check it as they do a backup the tool took itself.
@@ -121,6 +125,22 @@ def restore_installation(root, exe, n, pool):
         bitmaps(os.path.join(root, "draw", f"ICON{size}"), names, size, 0, range(n))
 
 
+def after_switch_installation(root, exe, n, rows, pool):
+    prog = program_folder(root, exe)
+    icon_map(os.path.join(prog, "IconIDMap.csv"), rows)
+    for size in (16, 24):
+        installed = os.path.join(root, "draw", f"ICON{size}")
+        backup = os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}")
+        bitmaps(os.path.join(prog, "KELO", f"ICON{size}"), old_ids(rows), size, 0, range(rows))
+        bitmaps(installed, new_ids(n), size, 1, range(n))
+        bitmaps(backup, new_ids(n), size, 1, range(n), pool)
+        for name in new_ids(n):
+            st = os.stat(os.path.join(installed, name + ".bmp"))
+            os.utime(os.path.join(backup, name + ".bmp"), ns=(st.st_atime_ns, st.st_mtime_ns))
+    record = "TessivalWritten 1\r\nstate\tdone\r\ncomplete\tyes\r\nend\t0\r\n"
+    write(os.path.join(prog, "KELO2", f"v{VERSION}_Written.lst"), record.encode("ascii"))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("root")
@@ -129,6 +149,8 @@ def main():
     args = parser.parse_args()
     counts = {k: max(1, round(v * args.scale)) for k, v in FULL.items()}
     counts["small"] = max(1, counts["switch"] // 10)
+    counts["aftersw"] = counts["restore"]
+    counts["aftersw_rows"] = max(1, counts["restore"] // 10)
 
     shutil.rmtree(args.root, ignore_errors=True)
     os.makedirs(os.path.join(args.root, "trash"))
@@ -138,9 +160,11 @@ def main():
         switch_installation(os.path.join(args.root, "small"), args.exe, counts["small"], pool)
         restore_installation(os.path.join(args.root, "restore"), args.exe, counts["restore"], pool)
         switch_installation(os.path.join(args.root, "backup"), args.exe, counts["backup"], None)
+        after_switch_installation(os.path.join(args.root, "aftersw"), args.exe, counts["aftersw"],
+                                  counts["aftersw_rows"], pool)
     with open(os.path.join(args.root, "fixture.txt"), "w") as f:
         f.write(f"version={VERSION}\n")
-        for key in ("switch", "small", "restore", "backup"):
+        for key in ("switch", "small", "restore", "backup", "aftersw", "aftersw_rows"):
             f.write(f"{key}={counts[key]}\n")
 
 

@@ -252,7 +252,8 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
     } else {
         // A damaged record vouches for nothing, and no record may be an earlier version's switch.
         state.m_record = CWrittenRecord();
-        state.m_record.m_bComplete = recordState == ListState::kNone && word.m_bNotSwitched;
+        state.m_record.m_bComplete =
+            recordState == ListState::kNone && word.m_bNotSwitched && !word.m_bNamesOtherFolder;
         state.m_bTrusted = state.m_record.m_bComplete;
     }
     const CSizeFolders sizes = SizeFolders(work.m_installedSet, work.m_backupSet);

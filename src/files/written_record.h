@@ -97,7 +97,7 @@ struct CInstallationState {
     CWrittenRecord m_record;
     // The record can tell the tool's writes from newer originals: the record is there, whole and
     // complete, and the registry names this folder's backup as the one in use; or there is no
-    // record, and the registry says no switch is outstanding. Otherwise (a backup from an earlier
+    // record, and the registry says no switch is outstanding from this folder. Otherwise (a backup from an earlier
     // version, or a backup another copy of the tool has used since) nothing that differs from the
     // backup is taken for an original: it is kUnknownChanged.
     bool m_bTrusted = false;
