@@ -176,6 +176,9 @@ UINT CRunner::RunSwitch() {
     // that a later restore never puts an older original over it.
     if (!ClassifyInstallation(m_work, state) || !TakeInNewer(state, 0)) return Stopped(IDS_BACKUP_FAILED);
     m_view.SetStatus(IDS_SWITCH_RUNNING);
+    // What the switch is about to write is on the disk before its first write: a cut copy is
+    // then known as the tool's, never taken for a newer original. Nothing is written without it.
+    if (!RecordSwitchStarting(m_work, state)) return Stopped(IDS_BACKUP_FAILED);
     if (!SwitchIcons(state)) return Stopped(IDS_SWITCH_FAILED);
     // Every row missing: no old look was installed, and saying so is no success.
     if (m_work.m_counts.m_nCopied == 0) return Stopped(NothingSwitched());
@@ -294,7 +297,8 @@ UINT CRunner::CheckOwnBackup() {
     case BackupHealth::kDamaged:
         break;
     }
-    if (RecordSaysSwitched(m_work) || LooksSwitched(m_work)) return Stopped(IDS_SWITCH_BACKUP_DAMAGED);
+    if (RecordSaysSwitched(m_work) || WrittenStillInstalled(m_work) || LooksSwitched(m_work))
+        return Stopped(IDS_SWITCH_BACKUP_DAMAGED);
     const std::array<const std::string*, 2> folders = {&m_work.m_backupSet.m_strIcon16Folder,
                                                        &m_work.m_backupSet.m_strIcon24Folder};
     for (std::size_t s = 0; s < folders.size(); ++s) {
@@ -333,12 +337,9 @@ bool CRunner::BackupIcons() {
     return TakeBackup(m_work) && RecordNewBackup(m_work);
 }
 
+// The phase was started by the run, before the take-in: the counts are the switch's copies.
 bool CRunner::SwitchIcons(CInstallationState& state) {
-    m_work.StartPhase();
     const bool wasSwitched = RecordSaysSwitched(m_work);
-    // What the switch is about to write is on the disk before its first write: a cut copy is
-    // then known as the tool's, never taken for a newer original.
-    if (!RecordSwitchStarting(m_work, state)) return false;
     // Recorded before the first installed bitmap is overwritten. A record that cannot be written
     // leaves a line in the log, and the switch goes on: the backup is there all the same.
     WriteSwitchRecord(true);
