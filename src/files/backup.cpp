@@ -453,46 +453,14 @@ bool RestoreBackup(CWorkContext& work, CInstallationState& state) {
     return ok;
 }
 
-BackupHealth CheckBackup(CWorkContext& work, std::array<bool, 2>& damaged) {
+BackupHealth CheckBackup(CWorkContext& work, const CInstallationState& state, std::array<bool, 2>& damaged) {
     damaged = {false, false};
-    const CSizeFolders sizes = SizeFolders(work.m_backupSet, work.m_backupSet);
-    BackupHealth health = BackupHealth::kSound;
-    for (std::size_t s = 0; s < sizes.size(); ++s) {
-        const std::string folder = AddTrailingSeparator(sizes[s].m_strFrom);
-        if (!PathExists(folder)) continue;
-        CBackupList list;
-        CCopyFailure failure;
-        switch (list.Read(folder, &work.m_holds, &failure)) {
-        case ListState::kNone:
-            continue;
-        case ListState::kUnreadable:
-            work.NoteFailure(failure);
-            health = BackupHealth::kUnreadable;
-            continue;
-        case ListState::kDamaged:
-            work.NoteDamaged(folder + kBackupListFile, false);
+    for (std::size_t s = 0; s < state.m_damaged.size(); ++s) {
+        for (const std::string& path : state.m_damaged[s]) {
+            work.NoteDamaged(path, false);
             damaged[s] = true;
-            continue;
-        case ListState::kGood:
-            break;
-        }
-        CBackupList present; // the folder's files and sizes, from its entries
-        CFileEnumerator files(folder);
-        for (std::string name; files.Next(name);) {
-            CListedFile file;
-            file.m_strName = name;
-            file.m_nSize = files.Size();
-            present.Add(std::move(file));
-        }
-        for (const auto& [key, file] : list) {
-            const CListedFile* there = present.Find(file.m_strName);
-            if (file.m_bLost || !there || there->m_nSize != file.m_nSize) {
-                work.NoteDamaged(folder + file.m_strName, false);
-                damaged[s] = true;
-            }
         }
     }
-    if (health == BackupHealth::kUnreadable) return health;
     return damaged[0] || damaged[1] ? BackupHealth::kDamaged : BackupHealth::kSound;
 }
 

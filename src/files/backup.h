@@ -56,12 +56,12 @@ bool RestoreBackup(CWorkContext& work, CInstallationState& state);
 
 // What a switch finds of this folder's backup before it relies on it.
 enum class BackupHealth { kSound, kDamaged, kUnreadable };
-// The cheap check: each size folder's list read whole, and every listed file there, of its
-// listed size and not lost (from the folder's entries; checksums cost a read of every file and
-// are checked where the files are read, by the restore). Damaged files are noted; damaged[i] says
-// which size folders (0: ICON16) hold damage. A backup from an earlier version has no list, and is
-// sound here. kUnreadable when a list could not be read (the failure is noted).
-BackupHealth CheckBackup(CWorkContext& work, std::array<bool, 2>& damaged);
+// The cheap check, from what ClassifyInstallation read and walked: each size folder's list read
+// whole, and every listed file there, of its listed size and not lost (checksums cost a read of
+// every file and are checked where the files are read, by the restore). Damaged files are noted;
+// damaged[i] says which size folders (0: ICON16) hold damage. A backup from an earlier version
+// has no list, and is sound here. (A list that could not be read stopped the classification.)
+BackupHealth CheckBackup(CWorkContext& work, const CInstallationState& state, std::array<bool, 2>& damaged);
 // Renames a damaged backup folder aside, as "<folder>.damaged-<n>", never deleting it; the new
 // name, or empty when it could not be renamed (the failure is noted).
 std::string KeepDamagedAside(CWorkContext& work, const std::string& folder);

@@ -272,6 +272,15 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
         const bool trusted = state.m_bTrusted && listed;
         std::unordered_map<std::string, CWalked> backup;
         for (CWalked& file : Walk(sizes[s].m_strTo)) backup.emplace(Folded(file.m_strName), std::move(file));
+        const std::string backupFolder = AddTrailingSeparator(sizes[s].m_strTo);
+        if (state.m_listStates[s] == ListState::kDamaged) state.m_damaged[s].push_back(backupFolder + kBackupListFile);
+        if (listed) {
+            for (const auto& [key, entry] : state.m_lists[s]) {
+                const auto there = backup.find(key);
+                if (entry.m_bLost || there == backup.end() || there->second.m_nSize != entry.m_nSize)
+                    state.m_damaged[s].push_back(backupFolder + entry.m_strName);
+            }
+        }
         const std::string installedFolder = AddTrailingSeparator(sizes[s].m_strFrom);
         std::unordered_set<std::string> installed;
         for (const CWalked& file : Walk(sizes[s].m_strFrom)) {

@@ -94,6 +94,9 @@ struct CInstallationState {
     std::array<std::vector<CInstalledFile>, 2> m_files; // [0] ICON16, [1] ICON24
     std::array<CBackupList, 2> m_lists;
     std::array<ListState, 2> m_listStates{ListState::kNone, ListState::kNone};
+    // Backup files that disagree with their folder's list (missing, of another size, or lost),
+    // and lists that are not whole, by path: what the backup's check notes.
+    std::array<std::vector<std::string>, 2> m_damaged;
     CWrittenRecord m_record;
     // The record can tell the tool's writes from newer originals: the record is there, whole and
     // complete, and the registry names this folder's backup as the one in use; or there is no

@@ -161,7 +161,13 @@ UINT CRunner::RunSwitch() {
     if (m_work.m_records.empty()) return IDS_NO_ROWS;
     if (const UINT failed = AdoptRecordedBackup()) return failed;
     if (const UINT failed = FinishCutTakeIn()) return failed;
-    if (const UINT refused = CheckOwnBackup()) return refused;
+    // One walk of each installed and backup folder serves the backup's check, its bringing up to
+    // date and the switch's record; only a new backup needs a walk of its own.
+    m_work.StartPhase();
+    CInstallationState state;
+    if (!ClassifyInstallation(m_work, state)) return Stopped(IDS_BACKUP_FAILED);
+    bool fresh = false;
+    if (const UINT refused = CheckOwnBackup(state, fresh)) return refused;
     if (!BackupExists(m_work.m_backupSet)) {
         // With no backup anywhere, a backup taken now would hold the old look as the originals:
         // the installation stays as it is.
@@ -169,12 +175,16 @@ UINT CRunner::RunSwitch() {
             return IDS_ORIGINALS_NOT_FOUND;
         m_view.SetStatus(IDS_BACKUP_RUNNING);
         if (!BackupIcons()) return Stopped(IDS_BACKUP_FAILED);
+        fresh = true;
     }
-    m_work.StartPhase();
-    CInstallationState state;
+    if (fresh) {
+        m_work.StartPhase();
+        state = CInstallationState();
+        if (!ClassifyInstallation(m_work, state)) return Stopped(IDS_BACKUP_FAILED);
+    }
     // Every installed bitmap that changed since the backup goes into it first, mapped or not, so
     // that a later restore never puts an older original over it.
-    if (!ClassifyInstallation(m_work, state) || !TakeInNewer(state, 0)) return Stopped(IDS_BACKUP_FAILED);
+    if (!TakeInNewer(state, 0)) return Stopped(IDS_BACKUP_FAILED);
     m_view.SetStatus(IDS_SWITCH_RUNNING);
     // What the switch is about to write is on the disk before its first write: a cut copy is
     // then known as the tool's, never taken for a newer original. Nothing is written without it.
@@ -286,17 +296,9 @@ std::string CRunner::TakenInLine() const {
 // anything, and the restore can still bring back the rest. Otherwise the installation holds the
 // originals: the damaged folder is kept aside under a new name, never deleted, and a new backup
 // is taken in its place.
-UINT CRunner::CheckOwnBackup() {
-    m_work.StartPhase();
+UINT CRunner::CheckOwnBackup(const CInstallationState& state, bool& keptAside) {
     std::array<bool, 2> damaged{};
-    switch (CheckBackup(m_work, damaged)) {
-    case BackupHealth::kSound:
-        return 0;
-    case BackupHealth::kUnreadable:
-        return Stopped(IDS_BACKUP_FAILED);
-    case BackupHealth::kDamaged:
-        break;
-    }
+    if (CheckBackup(m_work, state, damaged) == BackupHealth::kSound) return 0;
     if (RecordSaysSwitched(m_work) || WrittenStillInstalled(m_work) || LooksSwitched(m_work))
         return Stopped(IDS_SWITCH_BACKUP_DAMAGED);
     const std::array<const std::string*, 2> folders = {&m_work.m_backupSet.m_strIcon16Folder,
@@ -307,6 +309,7 @@ UINT CRunner::CheckOwnBackup() {
         if (aside.empty()) return Stopped(IDS_BACKUP_FAILED);
         m_work.m_runNotes.push_back(
             FormatText(IDS_DAMAGED_KEPT_ASIDE, {ShownPath(m_work, *folders[s]), ShownPath(m_work, aside)}));
+        keptAside = true;
     }
     return 0;
 }

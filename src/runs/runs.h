@@ -65,7 +65,8 @@ private:
     UINT RunRestore();
     UINT AdoptRecordedBackup();
     // A switch's look at its own backup before it relies on it: 0, or the stop.
-    UINT CheckOwnBackup();
+    // keptAside: a damaged folder was renamed aside, and state no longer describes the backup.
+    UINT CheckOwnBackup(const CInstallationState& state, bool& keptAside);
     // A run that stops with result still logs the lines of its phase, and the line that says
     // which file stopped it, why, and what to do (StopDetail), which its box shows too.
     UINT Stopped(UINT result);
