@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "files/backup_list.h"
 #include "files/originals.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"
+#include "win/checksum.h"
+#include "win/file_system.h"
 #include "win/handles.h"
 
 namespace tessival::test {
@@ -229,6 +232,31 @@ std::vector<CCase> Cases() {
                          r.Restore(0);
                      },
                      true});
+    cases.push_back(
+        {"a take-in cut off after its commit, one file renamed in and one not, then a restore", kRows, [](CRig& r) {
+             r.Switch(0);
+             r.Update({{0, "02000.bmp"}, {0, "90001.bmp"}}, 7700000);
+             // What the switch's take-in leaves when it is cut off between its renames:
+             // the staged list (its commit), 02000 renamed in with its original set
+             // aside, 90001 still staged.
+             const std::string backup = r.setup.BackupFolder(16);
+             const std::string staged = backup + ".partial", aside = backup + ".replaced-1";
+             CBackupList list;
+             ASSERT_EQ(list.Read(backup), ListState::kGood);
+             for (const char* name : {"02000.bmp", "90001.bmp"}) {
+                 const std::string bytes = r.expected[0][name];
+                 list.Add({name, bytes.size(), Fnv1a64(bytes), false});
+             }
+             MakeDirs(staged);
+             MakeDirs(aside);
+             CCopyFailure failure;
+             ASSERT_EQ(list.Write(staged, nullptr, &failure), static_cast<DWORD>(ERROR_SUCCESS));
+             WriteBytes(staged + "\\90001.bmp", r.expected[0]["90001.bmp"]);
+             ASSERT_TRUE(MoveFileA((backup + "\\02000.bmp").c_str(), (aside + "\\02000.bmp").c_str()));
+             WriteBytes(backup + "\\02000.bmp", r.expected[0]["02000.bmp"]);
+             r.Restore(1); // 90001, the one the cut left staged
+             EXPECT_FALSE(PathExists(staged)) << "the take-in is finished";
+         }});
     // ---- backups of an earlier version, which kept no record ----
     cases.push_back({"no record, the registry saying switched: nothing unknown is taken in, the restore as before",
                      kRows, [](CRig& r) {
