@@ -93,6 +93,7 @@ public:
         return test::InstalledFolder(m_strRoot + "\\" + name + "\\native", size);
     }
     std::string Trash() const { return m_strRoot + "\\trash"; }
+    const std::string& Version() const { return m_strVersion; }
     std::string NativeResult() const { return m_strRoot + "\\native-copy.txt"; }
 
     // The registry names this installation, as the program reads it when it starts.
@@ -228,7 +229,17 @@ void MeasureRestore(const CFixture& fixture, const std::string& text119, const s
             if (!pair.first.ends_with(std::string("\\") + kBackupListFile)) pairs.push_back(std::move(pair));
         folders.emplace_back(fixture.Backup("restore", size), fixture.Installed("restore", size));
     }
+    // The tool writes only what differs from the backup, and takes what it did not write for a
+    // newer original: the installed bitmaps get their other contents back first (untimed, from the
+    // Linux side), and the record of what the tool wrote goes (Select clears the registry's), as
+    // with a backup of an earlier version, whose restore writes back every file that differs.
     const auto tool = [&] {
+        std::vector<std::pair<std::string, std::string>> others;
+        for (int size : {16, 24})
+            others.emplace_back(fixture.Native("restore", size), fixture.Installed("restore", size));
+        NativeCopyMs(others, fixture.NativeResult());
+        DeleteFileA((fixture.Program("restore") + "\\KELO2\\v" + fixture.Version() + "_Written.lst").c_str());
+        Settle();
         fixture.Select("restore");
         CToolSession tool(fixture.Exe("restore"));
         auto [ms, box] = tool.ClickUntilBox(IDC_RESTORE_BUTTON, text114);
