@@ -204,19 +204,19 @@ UINT CRunner::RunSwitch() {
     m_outcome.m_bTableNotWritten = !tableWritten;
     m_view.SetStatus(IDS_SWITCH_DONE);
     const std::size_t missing = m_work.m_counts.m_nMissing;
-    // The box's last line when some bitmaps were not found (appended, not prefixed: GCC 12 warns of
-    // a false overlap in "\n" + a temporary).
-    std::string missingLine = TakenInLine();
-    if (missing != 0) missingLine.append("\n").append(FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}));
+    // The box's last lines: the newer originals taken in, and the bitmaps not found (appended, not
+    // prefixed: GCC 12 warns of a false overlap in "\n" + a temporary).
+    std::string moreLines = TakenInLine();
+    if (missing != 0) moreLines.append("\n").append(FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}));
     if (!tableWritten) {
-        m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE) + "\n" + LoadText(IDS_TABLE_NOT_WRITTEN) + missingLine,
+        m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE) + "\n" + LoadText(IDS_TABLE_NOT_WRITTEN) + moreLines,
                                MB_ICONEXCLAMATION);
         return 0;
     }
     constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
-    const int answer = missingLine.empty()
+    const int answer = moreLines.empty()
                            ? m_view.ShowMessage(IDS_SWITCH_DONE_ASK_TABLE, kQuestion)
-                           : m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE_ASK_TABLE) + missingLine, kQuestion);
+                           : m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE_ASK_TABLE) + moreLines, kQuestion);
     if (answer == IDYES) table.OpenTable();
     return 0;
 }
