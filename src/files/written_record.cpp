@@ -302,12 +302,14 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
                 }
             }
             if (inBackup != backup.end()) backup.erase(inBackup);
-            if (sameAsBackup && !sameAsWritten) {
+            // A copy cut off in place leaves the target's old time on new bytes: size and time
+            // say nothing about a target whose copy did not end well.
+            if (halfWritten) {
+                result.m_kind = InstalledKind::kHalfWritten;
+            } else if (sameAsBackup && !sameAsWritten) {
                 result.m_kind = InstalledKind::kOriginal;
             } else if (sameAsWritten && !sameAsBackup) {
                 result.m_kind = InstalledKind::kToolsOwn;
-            } else if (halfWritten) {
-                result.m_kind = InstalledKind::kHalfWritten;
             } else if (!original && !(entry && entry->m_bLost) && !sameAsWritten) {
                 // Not in the backup: never written by the tool (it creates no installed bitmap).
                 result.m_kind = InstalledKind::kAdded;
