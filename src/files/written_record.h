@@ -114,6 +114,14 @@ struct CInstallationState {
     // A switch's: what each row is about to write, by size and row (its old look's size and
     // time; no time where the row writes nothing).
     std::array<std::vector<CWrittenFile>, 2> m_pending;
+
+    // Once a switch has recorded what it will write, it needs only the record: the lists and
+    // the classification go, so that they do not sit beside the copies (a few hundred bytes a
+    // bitmap on a large installation).
+    void KeepRecordOnly() {
+        m_files = {};
+        m_lists = {};
+    }
 };
 
 // Walks each installed and backup folder once (sizes and last-write times from the walk) and

@@ -189,6 +189,7 @@ UINT CRunner::RunSwitch() {
     // What the switch is about to write is on the disk before its first write: a cut copy is
     // then known as the tool's, never taken for a newer original. Nothing is written without it.
     if (!RecordSwitchStarting(m_work, state)) return Stopped(IDS_BACKUP_FAILED);
+    state.KeepRecordOnly();
     if (!SwitchIcons(state)) return Stopped(IDS_SWITCH_FAILED);
     // Every row missing: no old look was installed, and saying so is no success.
     if (m_work.m_counts.m_nCopied == 0) return Stopped(NothingSwitched());
