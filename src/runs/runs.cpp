@@ -349,7 +349,9 @@ bool CRunner::SwitchIcons(CInstallationState& state) {
     WriteSwitchRecord(true);
     StartProgress(m_view.Progress(), static_cast<std::uint32_t>(2 * m_work.m_records.size()));
     bool ok = true;
+    // Made whole before the first copy: the second size's pass must not grow the working set.
     std::array<std::vector<CRowWrite>, 2> writes;
+    for (std::vector<CRowWrite>& size : writes) size.assign(m_work.m_records.size(), CRowWrite());
     // Both sizes are copied, whatever the first gave.
     const CSizeFolders sizes = SizeFolders(m_work.m_oldLookSet, m_work.m_installedSet);
     for (std::size_t s = 0; s < sizes.size(); ++s)
