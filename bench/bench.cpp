@@ -32,6 +32,7 @@
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
 #include "files/backup.h"
+#include "files/written_record.h"
 #include "files/backup_list.h"
 #include "files/icon_table.h"
 #include "files/map_file.h"
@@ -52,8 +53,9 @@ constexpr double kRepeatGoal = 1.05;
 // A map in which every installed bitmap is named 40 times: its ratio to its own CopyFileA loop,
 // against the one-to-one map's ratio to its loop.
 constexpr double kShared40Goal = 1.10;
-constexpr double kBackupGoal = 1.5; // the flushed backup against the same creates unflushed
-constexpr double kVerifyGoal = 1.2; // /verify, the whole program, against a bare loop reading the same files
+constexpr double kBackupGoal = 1.5;       // the flushed backup against the same creates unflushed
+constexpr double kVerifyGoal = 1.2;       // /verify, the whole program, against a bare loop reading the same files
+constexpr double kAfterSwitchGoal = 0.15; // the restore after a switch against a loop over every backup file
 constexpr double kAnswerGoalMs = 50;
 constexpr double kMapMemoryGoalMb = 16;
 // Working set the program may gain per file copied, over most of a switch: a leak of even the
@@ -114,6 +116,7 @@ public:
         if (!CopyFileA(from.c_str(), (Program(name) + "\\IconIDMap.csv").c_str(), FALSE))
             throw std::runtime_error("cannot put " + from + " in place");
     }
+    const std::string& Version() const { return m_strVersion; }
     std::string NativeResult() const { return m_strRoot + "\\native-copy.txt"; }
 
     // The registry names this installation, as the program reads it when it starts.
@@ -187,6 +190,10 @@ struct CResults {
     int switchRows = 0, smallRows = 0, restoreFiles = 0, backupFiles = 0;
     CSeries switchTool, switchCalls, switchBare, switchNative, smallTool;
     CSeries restoreTool, restoreCalls, restoreBare, restoreXcopy, restoreNative;
+    // A restore right after a switch of a tenth of the installation's bitmaps, and a CopyFileA
+    // loop over every file of that backup.
+    int afterFiles = 0, afterRows = 0;
+    CSeries afterSwitchTool, afterSwitchBare;
     // The backup, and the same creates outside the tool: unflushed, flushed file by file on one
     // thread and on the tool's, written through, and unflushed with one volume flush at the end.
     CSeries backupTool, backupBare, backupFlushOne, backupFlush, backupWriteThrough, backupVolume;
@@ -334,15 +341,25 @@ void MeasureParts(const CFixture& fixture, const std::string& text119, CResults&
         };
         lap(r.partsMap, LoadIconMap(work), "the map load");
         work.StartRun();
+        // One walk of each folder classifies the installation and serves the backup's check.
+        CInstallationState state;
         std::array<bool, 2> damaged{};
-        lap(r.partsCheck, CheckBackup(work, damaged) == BackupHealth::kSound, "the backup's check");
+        lap(r.partsCheck,
+            ClassifyInstallation(work, state) && CheckBackup(work, state, damaged) == BackupHealth::kSound,
+            "the backup's check");
         work.StartPhase();
-        lap(r.partsComplete, CompleteBackup(work), "completing the backup");
+        lap(r.partsComplete, TakeInNewerOriginals(work, state) && RecordSwitchStarting(work, state),
+            "bringing the backup up to date and the record");
+        state.KeepRecordOnly();
         work.StartPhase();
         bool copied = true;
-        for (const CFolderPair& size : SizeFolders(work.m_oldLookSet, work.m_installedSet))
-            copied = CopyMapped(work, size.m_strFrom, size.m_strTo) && copied;
-        lap(r.partsCopies, copied, "the copies");
+        std::array<std::vector<CRowWrite>, 2> writes;
+        for (std::vector<CRowWrite>& size : writes) size.assign(work.m_records.size(), CRowWrite());
+        const CSizeFolders sizes = SizeFolders(work.m_oldLookSet, work.m_installedSet);
+        for (std::size_t s = 0; s < sizes.size(); ++s)
+            copied = CopyMapped(work, sizes[s].m_strFrom, sizes[s].m_strTo, &writes[s]) && copied;
+        copied = RecordSwitchDone(work, state, writes) && copied;
+        lap(r.partsCopies, copied, "the copies and their record");
         CIconTableWriter table(work.m_strProgramFolder);
         table.m_pRecords = &work.m_records;
         table.m_pInstalledSet = &work.m_installedSet;
@@ -360,7 +377,8 @@ void MeasureParts(const CFixture& fixture, const std::string& text119, CResults&
                      }});
 }
 
-void MeasureRestore(const CFixture& fixture, const std::string& text114, CResults& r, int round) {
+void MeasureRestore(const CFixture& fixture, const std::string& text119, const std::string& text114, CResults& r,
+                    int round) {
     CCopyPairs pairs;
     std::vector<std::pair<std::string, std::string>> folders;
     for (int size : {16, 24}) {
@@ -369,7 +387,17 @@ void MeasureRestore(const CFixture& fixture, const std::string& text114, CResult
             if (!pair.first.ends_with(std::string("\\") + kBackupListFile)) pairs.push_back(std::move(pair));
         folders.emplace_back(fixture.Backup("restore", size), fixture.Installed("restore", size));
     }
+    // The tool writes only what differs from the backup, and takes what it did not write for a
+    // newer original: the installed bitmaps get their other contents back first (untimed, from the
+    // Linux side), and the record of what the tool wrote goes (Select clears the registry's), as
+    // with a backup of an earlier version, whose restore writes back every file that differs.
     const auto tool = [&] {
+        std::vector<std::pair<std::string, std::string>> others;
+        for (int size : {16, 24})
+            others.emplace_back(fixture.Native("restore", size), fixture.Installed("restore", size));
+        NativeCopyMs(others, fixture.NativeResult());
+        DeleteFileA((fixture.Program("restore") + "\\KELO2\\v" + fixture.Version() + "_Written.lst").c_str());
+        Settle();
         fixture.Select("restore");
         CToolSession tool(fixture.Exe("restore"));
         auto [ms, box] = tool.ClickUntilBox(IDC_RESTORE_BUTTON, text114);
@@ -380,9 +408,30 @@ void MeasureRestore(const CFixture& fixture, const std::string& text114, CResult
     const auto calls = [&] {
         r.restoreCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
     };
+    // The restore after a switch writes back what the switch wrote (its record says which), not
+    // every file of the backup: against the loop that writes every one, as the restore once did.
+    CCopyPairs every;
+    for (int size : {16, 24})
+        for (auto& pair : FolderPairs(fixture.Backup("aftersw", size), fixture.Installed("aftersw", size)))
+            if (!pair.first.ends_with(std::string("\\") + kBackupListFile)) every.push_back(std::move(pair));
+    const auto afterSwitch = [&] {
+        fixture.Select("aftersw");
+        {
+            CToolSession tool(fixture.Exe("aftersw"));
+            auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
+            tool.Finish(box, IDNO);
+        }
+        Settle();
+        CToolSession tool(fixture.Exe("aftersw"));
+        auto [ms, box] = tool.ClickUntilBox(IDC_RESTORE_BUTTON, text114);
+        r.afterSwitchTool.Add(ms);
+        tool.Finish(box, IDOK);
+        ExpectCopied(every, "the restore after the switch");
+    };
     RunParts(round,
              {tool, calls, [&] { r.restoreBare.Add(BareCopyMs(pairs)); }, [&] { r.restoreXcopy.Add(XcopyMs(folders)); },
-              [&] { r.restoreNative.Add(NativeCopyMs(folders, fixture.NativeResult())); }});
+              [&] { r.restoreNative.Add(NativeCopyMs(folders, fixture.NativeResult())); }, afterSwitch,
+              [&] { r.afterSwitchBare.Add(BareCopyMs(every)); }});
 }
 
 void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
@@ -590,6 +639,8 @@ void PrintRounds(const CResults& r) {
     Round("restore CopyFileA loop", r.restoreBare, 0.001, "s");
     Round("restore xcopy /Y", r.restoreXcopy, 0.001, "s");
     Round("restore native cp", r.restoreNative, 0.001, "s");
+    Round("restore after switch tool", r.afterSwitchTool, 0.001, "s");
+    Round("  CopyFileA loop, every file", r.afterSwitchBare, 0.001, "s");
     Round("backup tool", r.backupTool, 0.001, "s");
     Round("backup creates, no flush", r.backupBare, 0.001, "s");
     Round("backup creates, flushed, 1 thread", r.backupFlushOne, 0.001, "s");
@@ -614,7 +665,7 @@ void PrintRounds(const CResults& r) {
     Round("  its phases in this process", r.partsTotal, 0.001, "s");
     Round("    map load", r.partsMap, 1, "ms");
     Round("    backup check", r.partsCheck, 1, "ms");
-    Round("    backup completed", r.partsComplete, 1, "ms");
+    Round("    backup brought up to date, record", r.partsComplete, 1, "ms");
     Round("    copies", r.partsCopies, 1, "ms");
     Round("    table", r.partsTable, 1, "ms");
     Round("    log", r.partsLog, 1, "ms");
@@ -653,13 +704,15 @@ int Run(const COptions& options) {
     r.smallRows = fixture.Count("small");
     r.restoreFiles = fixture.Count("restore");
     r.backupFiles = fixture.Count("backup");
+    r.afterFiles = fixture.Count("aftersw");
+    r.afterRows = fixture.Count("aftersw_rows");
     const std::string text119 = ProgramText(fixture.Exe("switch"), IDS_SWITCH_DONE_ASK_TABLE);
     const std::string text114 = ProgramText(fixture.Exe("switch"), IDS_RESTORE_DONE);
 
     // Each round starts with the next measure, so none always follows the same other one.
     const std::vector<std::pair<std::string, std::function<void(int)>>> measures = {
         {"switch", [&](int round) { MeasureSwitch(fixture, text119, r, round); }},
-        {"restore", [&](int round) { MeasureRestore(fixture, text114, r, round); }},
+        {"restore", [&](int round) { MeasureRestore(fixture, text119, text114, r, round); }},
         {"backup", [&](int round) { MeasureBackup(fixture, text119, r, round); }},
         {"shared", [&](int round) { MeasureShared(fixture, text119, r, round); }},
         {"three", [&](int round) { MeasureThree(fixture, text119, r, round); }},
@@ -695,6 +748,9 @@ int Run(const COptions& options) {
     report.Ratio(restoreName.c_str(), r.restoreTool, "xcopy /Y", r.restoreXcopy, kOverXcopyGoal);
     report.Reference(restoreName.c_str(), r.restoreTool, "native cp", r.restoreNative);
     report.Reference("  its own calls", r.restoreCalls, "native cp", r.restoreNative);
+    const std::string afterName = "restore after a switch of " + std::to_string(r.afterRows) + " rows";
+    const std::string afterWhat = "CopyFileA, 2 x " + std::to_string(r.afterFiles);
+    report.Ratio(afterName.c_str(), r.afterSwitchTool, afterWhat.c_str(), r.afterSwitchBare, kAfterSwitchGoal);
     report.Ratio(backupName.c_str(), r.backupTool, "creates, no flush", r.backupBare, kBackupGoal);
     const std::string verifyName = "/verify, 2 x " + std::to_string(r.restoreFiles) + " files";
     report.Ratio(verifyName.c_str(), r.verifyTool, "bare reads", r.verifyBare, kVerifyGoal);
@@ -768,11 +824,12 @@ void Scheduling(CReport& report, const CResults& r) {
         report.Reference("switch through its window", r.partsTool, "in-process phases", r.partsTotal);
         report.Reference("  its phases in this process", r.partsTotal, "own calls", r.partsCalls);
         report.Reference("  their copies", r.partsCopies, "own calls", r.partsCalls);
-        const std::pair<const char*, const CSeries*> phases[] = {{"    map load", &r.partsMap},
-                                                                 {"    backup check", &r.partsCheck},
-                                                                 {"    backup completed", &r.partsComplete},
-                                                                 {"    table", &r.partsTable},
-                                                                 {"    log", &r.partsLog}};
+        const std::pair<const char*, const CSeries*> phases[] = {
+            {"    map load", &r.partsMap},
+            {"    backup check", &r.partsCheck},
+            {"    backup brought up to date, record", &r.partsComplete},
+            {"    table", &r.partsTable},
+            {"    log", &r.partsLog}};
         for (const auto& [name, series] : phases)
             report.Info(
                 name, CReport::Format("%.0f ms", series->Median()),

@@ -11,14 +11,20 @@ below it, each a program folder "prog" (with its own copy of the tool) and a Dra
 "draw"; the benchmark driver points the registry at one of them at a time:
 
     switch   a map of SWITCH rows, every old-look and installed bitmap present, and a complete
-             backup of the installed bitmaps in place, so a switch copies 2 x SWITCH files and
+             backup of the installed bitmaps in place (with their times, and the record of what
+             the tool wrote that a new backup starts with), so a switch copies 2 x SWITCH files and
              nothing into the backup; "native" holds the old-look bitmaps linked under the
              installed names, for cp to copy the same pairs; "maps" holds the one-to-one map
              and two of the same size whose rows share installed bitmaps
     small    the same with a tenth of the rows, for the memory comparison
     restore  a backup of RESTORE bitmaps per size, and installed bitmaps of the same names with
-             other contents, so a restore copies 2 x RESTORE files over existing ones
+             other contents, so a restore copies 2 x RESTORE files over existing ones; "native"
+             holds those other contents, put back before each restore of the tool
     backup   BACKUP bitmaps per size and a map of BACKUP rows, with no backup yet
+    aftersw  RESTORE bitmaps per size, a map of a tenth as many rows, and the complete backup and
+             record a switch of this version leaves beside it (the backup's files with the
+             installed ones' last-write times, as its copies keep them): a switch there, and then
+             the restore that writes back what the switch wrote
 
 Each backup folder holds the list of its files (sizes and checksums) that this version of the tool
 writes with a backup, so the runs read and check it as they do a backup the tool took itself.
@@ -112,6 +118,19 @@ def program_folder(root, exe):
     return prog
 
 
+def same_times(installed, backup, names):
+    """The backup's files get the installed ones' last-write times, as the tool's copies keep them."""
+    for name in names:
+        st = os.stat(os.path.join(installed, name + ".bmp"))
+        os.utime(os.path.join(backup, name + ".bmp"), ns=(st.st_atime_ns, st.st_mtime_ns))
+
+
+def write_record(prog):
+    """The record of what the tool wrote that a backup of this version starts with: nothing yet."""
+    record = "TessivalWritten 1\r\nstate\tdone\r\ncomplete\tyes\r\nend\t0\r\n"
+    write(os.path.join(prog, "KELO2", f"v{VERSION}_Written.lst"), record.encode("ascii"))
+
+
 def switch_installation(root, exe, n, pool, maps=False):
     prog = program_folder(root, exe)
     icon_map(os.path.join(prog, "IconIDMap.csv"), n)
@@ -121,7 +140,10 @@ def switch_installation(root, exe, n, pool, maps=False):
         bitmaps(os.path.join(prog, "KELO", f"ICON{size}"), old_ids(n), size, 0, range(n))
         bitmaps(os.path.join(root, "draw", f"ICON{size}"), new_ids(n), size, 1, range(n))
         if pool is not None:
-            bitmaps(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"), new_ids(n), size, 1, range(n), pool)
+            backup = os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}")
+            bitmaps(backup, new_ids(n), size, 1, range(n), pool)
+            same_times(os.path.join(root, "draw", f"ICON{size}"), backup, new_ids(n))
+            write_record(prog)
         # For cp: each old-look bitmap linked under the name of the installed bitmap its row
         # overwrites, so one cp of this folder copies the switch's pairs.
         native = os.path.join(root, "native", f"ICON{size}")
@@ -136,6 +158,22 @@ def restore_installation(root, exe, n, pool):
     for size in (16, 24):
         bitmaps(os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}"), names, size, 1, range(n), pool)
         bitmaps(os.path.join(root, "draw", f"ICON{size}"), names, size, 0, range(n))
+        # The same other contents again, which the driver puts back before each restore: a restore
+        # writes only bitmaps that differ from the backup's, so each one needs them all to differ.
+        bitmaps(os.path.join(root, "native", f"ICON{size}"), names, size, 0, range(n))
+
+
+def after_switch_installation(root, exe, n, rows, pool):
+    prog = program_folder(root, exe)
+    icon_map(os.path.join(prog, "IconIDMap.csv"), rows)
+    for size in (16, 24):
+        installed = os.path.join(root, "draw", f"ICON{size}")
+        backup = os.path.join(prog, "KELO2", f"v{VERSION}_ICON{size}")
+        bitmaps(os.path.join(prog, "KELO", f"ICON{size}"), old_ids(rows), size, 0, range(rows))
+        bitmaps(installed, new_ids(n), size, 1, range(n))
+        bitmaps(backup, new_ids(n), size, 1, range(n), pool)
+        same_times(installed, backup, new_ids(n))
+    write_record(prog)
 
 
 def main():
@@ -146,6 +184,8 @@ def main():
     args = parser.parse_args()
     counts = {k: max(1, round(v * args.scale)) for k, v in FULL.items()}
     counts["small"] = max(1, counts["switch"] // 10)
+    counts["aftersw"] = counts["restore"]
+    counts["aftersw_rows"] = max(1, counts["restore"] // 10)
 
     shutil.rmtree(args.root, ignore_errors=True)
     os.makedirs(os.path.join(args.root, "trash"))
@@ -155,9 +195,11 @@ def main():
         switch_installation(os.path.join(args.root, "small"), args.exe, counts["small"], pool)
         restore_installation(os.path.join(args.root, "restore"), args.exe, counts["restore"], pool)
         switch_installation(os.path.join(args.root, "backup"), args.exe, counts["backup"], None)
+        after_switch_installation(os.path.join(args.root, "aftersw"), args.exe, counts["aftersw"],
+                                  counts["aftersw_rows"], pool)
     with open(os.path.join(args.root, "fixture.txt"), "w") as f:
         f.write(f"version={VERSION}\n")
-        for key in ("switch", "small", "restore", "backup"):
+        for key in ("switch", "small", "restore", "backup", "aftersw", "aftersw_rows"):
             f.write(f"{key}={counts[key]}\n")
 
 

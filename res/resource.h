@@ -86,3 +86,9 @@
 #define IDS_DAMAGED_KEPT_ASIDE 166
 // The log's lines of a /restore from the command line that finds no backup to restore from
 #define IDS_NO_BACKUP_TO_RESTORE 180
+// The log's line for a newer original taken into the backup ("%1" the installed bitmap, "%2" where
+// the backup file it replaced is kept), for one the backup did not have, and the line of the box
+// that ends the run with their count ("%1")
+#define IDS_TAKEN_IN 170
+#define IDS_TAKEN_IN_ADDED 171
+#define IDS_TAKEN_IN_COUNT 172

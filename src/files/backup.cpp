@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "files/backup_list.h"
+#include "files/written_record.h"
 #include "win/ansi_text.h"
 #include "win/checksum.h"
 #include "win/code_page.h"
+#include "win/durable_file.h"
 #include "win/file_find.h"
 #include "win/file_system.h"
 #include "win/link_check.h"
@@ -208,42 +210,134 @@ bool TakeBackup(CWorkContext& work) {
 }
 
 // The found backup is another folder's only copy of the originals: it is read, never changed.
+// The found folder's record of what the tool wrote comes with it: without it, the old look that
+// the found folder's tool wrote would look like newer originals. It names another folder in the
+// registry, so it counts as not complete until a restore from here.
 bool AdoptBackup(CWorkContext& work, const CIconSet& found) {
-    return IsBackupLinkFree(work) && StageIntoBackup(work, SizeFolders(found, work.m_backupSet), true);
+    if (!IsBackupLinkFree(work) || !StageIntoBackup(work, SizeFolders(found, work.m_backupSet), true)) return false;
+    std::string record;
+    CCopyFailure failure;
+    switch (ReadJournalFile(WrittenRecordPath(found), record, &work.m_holds, &failure)) {
+    case ERROR_SUCCESS:
+        break;
+    case ERROR_FILE_NOT_FOUND:
+        return true;
+    default:
+        work.NoteFailure(failure);
+        return false;
+    }
+    if (WriteJournalFile(WrittenRecordPath(work.m_backupSet), record, &work.m_holds, &failure) == ERROR_SUCCESS)
+        return true;
+    work.NoteFailure(failure);
+    return false;
 }
 
-// An installed bitmap that the backup lacks was added after the backup was taken, or was there
-// when the backup found the installed folders missing. The tool has never switched it, so it is
-// an original, and the switch would overwrite it with no copy kept: it goes into the backup
-// first. Each copy goes through the staged folder, flushed, and is renamed into place, so a copy
-// cut off by a crash never stands in the backup; the list follows, written durably. A file the
-// list names is never taken again, lost or not: the installed one may be switched.
-bool CompleteBackup(CWorkContext& work) {
-    if (!IsBackupLinkFree(work)) return false;
+namespace {
+
+// Where a take-in keeps the backup file that a newer original replaces, never deleting it:
+// "<backup folder>.replaced-<n>\<name>" for the first n that does not hold that name yet.
+std::string AsidePath(const std::string& backupFolder, const std::string& name) {
+    const std::string base = StripTrailingSeparator(backupFolder) + ".replaced-";
+    for (int n = 1;; ++n) {
+        const std::string folder = base + std::to_string(n);
+        if (!PathExists(folder + "\\" + name)) return folder + "\\" + name;
+    }
+}
+
+// Moves a committed take-in (its staged list is whole) into the backup: each staged file in
+// place of the backup's, which is renamed aside first, then the staged list over the backup's.
+// Every step is a durable rename, and each can be done again from where a cut left it: a staged
+// file that is still there has not been moved in yet. installed: the installed folder, with its
+// separator, for takenIn's names.
+bool RollTakeInForward(CWorkContext& work, const std::string& backupFolder, const std::string& installed,
+                       std::vector<CInstallationState::CTakenIn>& takenIn) {
+    const std::string staged = AddTrailingSeparator(StagedFolder(backupFolder));
+    const std::string to = AddTrailingSeparator(backupFolder);
+    const auto failed = [&](DWORD error, const std::string& path) {
+        work.NoteFailure({error, path});
+        work.AddRunLine(path);
+        return false;
+    };
+    for (const std::string& name : FolderFiles(staged)) {
+        // What a cut left of the list's own write.
+        if (FoldAsciiCase(name, SystemLeadBytes()) ==
+            FoldAsciiCase(std::string(kBackupListFile) + ".new", SystemLeadBytes()))
+            continue;
+        std::string aside;
+        if (PathExists(to + name)) {
+            aside = AsidePath(backupFolder, name);
+            const std::string asideFolder = aside.substr(0, aside.size() - name.size() - 1);
+            if (!IsLinkFreeBelow(work.m_strProgramFolder, asideFolder)) return failed(ERROR_ACCESS_DENIED, asideFolder);
+            if (!PathExists(asideFolder)) {
+                if (!CreateDirectoryA(asideFolder.c_str(), nullptr)) return failed(GetLastError(), asideFolder);
+                FlushFolder(Kelo2FolderOf(work.m_strProgramFolder));
+            }
+            const DWORD error = MoveDurably(to + name, aside, 0, &work.m_holds);
+            if (error != ERROR_SUCCESS) return failed(error, to + name);
+        }
+        const DWORD error = MoveDurably(staged + name, to + name, MOVEFILE_REPLACE_EXISTING, &work.m_holds);
+        if (error != ERROR_SUCCESS) return failed(error, to + name);
+        takenIn.push_back({installed + name, aside});
+    }
+    const DWORD error =
+        MoveDurably(staged + kBackupListFile, to + kBackupListFile, MOVEFILE_REPLACE_EXISTING, &work.m_holds);
+    if (error != ERROR_SUCCESS) return failed(error, to + kBackupListFile);
+    RemoveFileFolder(StagedFolder(backupFolder));
+    return true;
+}
+
+} // namespace
+
+bool FinishTakeIn(CWorkContext& work, std::vector<CInstallationState::CTakenIn>& takenIn) {
     bool ok = true;
     for (const CFolderPair& size : SizeFolders(work.m_installedSet, work.m_backupSet)) {
-        const std::string to = AddTrailingSeparator(size.m_strTo);
-        const std::string staged = AddTrailingSeparator(StagedFolder(size.m_strTo));
+        const std::string staged = StagedFolder(size.m_strTo);
+        // Beside a backup folder that is not in place yet, it is a first backup's, cut off.
+        if (!PathExists(size.m_strTo) || !PathExists(staged)) continue;
+        if (!IsBackupLinkFree(work)) return false;
         CBackupList list;
-        CCopyFailure failure;
-        const ListState state = list.Read(size.m_strTo, &work.m_holds, &failure);
-        if (state == ListState::kUnreadable) {
-            work.NoteFailure(failure);
-            ok = false;
-            continue;
-        }
-        const bool listed = state == ListState::kGood;
-        bool staging = false, added = false;
-        CFileEnumerator installed(size.m_strFrom);
-        for (std::string name; installed.Next(name);) {
-            if (IsListFile(name)) continue;
-            if (listed ? list.Find(name) != nullptr : PathExists(to + name)) continue;
-            if (!staging) {
-                StartStaging(work, size.m_strTo);
-                staging = true;
-            }
+        if (list.Read(staged, &work.m_holds) == ListState::kGood)
+            ok = RollTakeInForward(work, size.m_strTo, AddTrailingSeparator(size.m_strFrom), takenIn) && ok;
+        else
+            RemoveFileFolder(staged); // not committed: the installed files it copied are still there
+    }
+    return ok;
+}
+
+// Each newer original is copied into the staged folder and flushed; the backup's list with them
+// is written there, durably: the take-in is committed. Only then are the backup's files renamed
+// aside and the new ones renamed in (RollTakeInForward). A cut before the commit leaves the backup
+// as it was; after it, the next run finishes the take-in (FinishTakeIn) before it looks at the
+// backup. Either way the backup agrees with its list whenever a check can see it.
+std::size_t CountNewerOriginals(const CInstallationState& state) {
+    std::size_t count = 0;
+    for (const auto& files : state.m_files)
+        for (const CInstalledFile& file : files)
+            count += file.m_kind == InstalledKind::kNewerOriginal || file.m_kind == InstalledKind::kAdded;
+    return count;
+}
+
+bool TakeInNewerOriginals(CWorkContext& work, CInstallationState& state) {
+    const CSizeFolders sizes = SizeFolders(work.m_installedSet, work.m_backupSet);
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        std::vector<CInstalledFile*> newer;
+        for (CInstalledFile& file : state.m_files[s])
+            if (file.m_kind == InstalledKind::kNewerOriginal || file.m_kind == InstalledKind::kAdded)
+                newer.push_back(&file);
+        const ListState listState = state.m_listStates[s];
+        // A list that is not whole is relied on by nothing; the backup's check says so.
+        if (newer.empty() || (listState != ListState::kGood && listState != ListState::kNone)) continue;
+        if (!PathExists(sizes[s].m_strTo)) continue; // no backup to take them into: the run takes one first
+        if (!IsBackupLinkFree(work)) return false;
+        const std::string from = AddTrailingSeparator(sizes[s].m_strFrom);
+        const std::string to = AddTrailingSeparator(sizes[s].m_strTo);
+        const std::string staged = AddTrailingSeparator(StagedFolder(sizes[s].m_strTo));
+        StartStaging(work, sizes[s].m_strTo);
+        CBackupList list = state.m_lists[s];
+        // New names in one folder are made one at a time; a few files in all, on this thread.
+        for (CInstalledFile* file : newer) {
             CListedFile entry;
-            entry.m_strName = name;
+            entry.m_strName = file->m_strName;
             CCopyOptions options;
             options.m_bFlush = true;
             options.m_check = [&](std::string_view bytes) {
@@ -251,66 +345,91 @@ bool CompleteBackup(CWorkContext& work) {
                 entry.m_nSum = Fnv1a64(bytes);
                 return true;
             };
-            bool copied = work.CopyOneFile(installed.Folder() + name, staged + name, CopyTarget::kNew, options) ==
-                          CopyEnd::kCopied;
-            // Replacing: a file that a cut left in place but not yet listed is taken again.
-            if (copied) {
-                const DWORD error = MoveDurably(staged + name, to + name, MOVEFILE_REPLACE_EXISTING, &work.m_holds);
-                if (error != ERROR_SUCCESS) {
-                    work.NoteFailure({error, to + name});
-                    copied = false;
-                }
+            // Not one of the run's copies into the installation: neither ticked nor counted.
+            options.m_pHolds = &work.m_holds;
+            CCopyFailure failure;
+            if (CopyFileTo(from + file->m_strName, staged + file->m_strName, CopyTarget::kNew, &failure, options) !=
+                CopyEnd::kCopied) {
+                work.NoteFailure(failure);
+                work.AddRunLine(from + file->m_strName + " -> " + staged + file->m_strName);
+                RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
+                return false;
             }
-            if (!copied) {
-                work.AddRunLine(installed.Folder() + name + " -> " + to + name);
-                ok = false;
-                continue;
-            }
+            work.m_progress.Tick();
             list.Add(std::move(entry));
-            added = true;
         }
-        if (staging) RemoveFileFolder(StagedFolder(size.m_strTo));
-        // A backup from an earlier version stays without a list: a list made now would vouch for
-        // files it never saw whole.
-        if (listed && added && list.Write(size.m_strTo, &work.m_holds, &failure) != ERROR_SUCCESS) {
-            work.NoteFailure(failure);
-            work.AddRunLine(failure.m_strPath);
-            ok = false;
+        if (listState == ListState::kGood) {
+            CCopyFailure failure;
+            if (list.Write(staged, &work.m_holds, &failure) != ERROR_SUCCESS) {
+                work.NoteFailure(failure);
+                work.AddRunLine(failure.m_strPath);
+                RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
+                return false;
+            }
+            if (!RollTakeInForward(work, sizes[s].m_strTo, from, state.m_takenIn)) return false;
+            state.m_lists[s] = std::move(list);
+        } else {
+            // A backup from an earlier version has no list, and gets none: a list made now would
+            // vouch for files it never saw whole. Only bitmaps it lacks are taken (the record
+            // cannot tell a changed one from an old look), each renamed in durably.
+            for (CInstalledFile* file : newer) {
+                const DWORD error = MoveDurably(staged + file->m_strName, to + file->m_strName,
+                                                MOVEFILE_REPLACE_EXISTING, &work.m_holds);
+                if (error != ERROR_SUCCESS) {
+                    work.NoteFailure({error, to + file->m_strName});
+                    work.AddRunLine(from + file->m_strName + " -> " + to + file->m_strName);
+                    RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
+                    return false;
+                }
+                state.m_takenIn.push_back({from + file->m_strName, {}});
+            }
+            RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
         }
+        for (CInstalledFile* file : newer) file->m_kind = InstalledKind::kOriginal;
     }
-    return ok;
+    return true;
 }
 
-bool RestoreBackup(CWorkContext& work) {
+bool RestoreBackup(CWorkContext& work, CInstallationState& state) {
     const CSizeFolders sizes = SizeFolders(work.m_backupSet, work.m_installedSet);
-    std::array<CSourceFiles, 2> sources;
-    bool ok = true;
+    std::array<std::vector<CInstalledFile*>, 2> targets;
     std::uint32_t total = 0;
     for (std::size_t s = 0; s < sizes.size(); ++s) {
-        ok = sources[s].Read(work, sizes[s].m_strFrom, true) && ok;
         // A list that is not whole vouches for nothing in its folder: nothing of it is written.
-        if (sources[s].state == ListState::kDamaged)
+        if (state.m_listStates[s] == ListState::kDamaged) {
             work.NoteDamaged(AddTrailingSeparator(sizes[s].m_strFrom) + kBackupListFile, false);
-        total += static_cast<std::uint32_t>(sources[s].names.size());
+            continue;
+        }
+        for (CInstalledFile& file : state.m_files[s])
+            if (IsRestoreTarget(file.m_kind)) targets[s].push_back(&file);
+        total += static_cast<std::uint32_t>(targets[s].size());
     }
     StartProgress(work.m_progress, total);
+    bool ok = true;
     for (std::size_t s = 0; s < sizes.size(); ++s) {
-        const CSourceFiles& source = sources[s];
+        const bool listed = state.m_listStates[s] == ListState::kGood;
+        const CBackupList& list = state.m_lists[s];
         const std::string from = AddTrailingSeparator(sizes[s].m_strFrom);
         const std::string to = AddTrailingSeparator(sizes[s].m_strTo);
         // Into a folder without files every copy creates its file. New names in one folder are
         // made one at a time, so those copies stay on one thread.
         const bool creating = !HoldsPlainFile(to);
         CIndexedLines failures;
-        work.m_copyThreads.ForEach(source.names.size(), creating ? 1 : kCopyThreads, [&](std::size_t i) {
-            const std::string& name = source.names[i];
-            const CListedFile* listed = source.Entry(i);
-            if (listed && listed->m_bLost) return work.NoteDamaged(from + name, true);
+        work.m_copyThreads.ForEach(targets[s].size(), creating ? 1 : kCopyThreads, [&](std::size_t i) {
+            CInstalledFile& file = *targets[s][i];
+            const std::string& name = file.m_strName;
+            const CListedFile* entry = listed ? list.Find(name) : nullptr;
+            // No good copy of its original: the backup lost it (or never had it).
+            if (listed && (!entry || entry->m_bLost)) return work.NoteDamaged(from + name, true);
             CCopyOptions options;
-            options.m_check = [&](std::string_view bytes) { return source.Trusted(i, bytes, to + name); };
+            options.m_check = [&](std::string_view bytes) {
+                if (entry) return MatchesList(*entry, bytes);
+                return !IsBlank(bytes) || IsBlankOrMissing(to + name);
+            };
             switch (work.CopyOneFile(from + name, to + name, creating ? CopyTarget::kNew : CopyTarget::kExistingOrNew,
                                      options)) {
             case CopyEnd::kCopied:
+                file.m_kind = InstalledKind::kOriginal;
                 break;
             case CopyEnd::kRefused:
                 work.NoteDamaged(from + name, false);
@@ -319,7 +438,7 @@ bool RestoreBackup(CWorkContext& work) {
             case CopyEnd::kTargetMissing:
             case CopyEnd::kFailed:
                 // A listed file that is gone is damage, not a failed copy.
-                if (listed && !PathExists(from + name)) {
+                if (entry && !PathExists(from + name)) {
                     work.NoteDamaged(from + name, false);
                     break;
                 }
@@ -334,46 +453,14 @@ bool RestoreBackup(CWorkContext& work) {
     return ok;
 }
 
-BackupHealth CheckBackup(CWorkContext& work, std::array<bool, 2>& damaged) {
+BackupHealth CheckBackup(CWorkContext& work, const CInstallationState& state, std::array<bool, 2>& damaged) {
     damaged = {false, false};
-    const CSizeFolders sizes = SizeFolders(work.m_backupSet, work.m_backupSet);
-    BackupHealth health = BackupHealth::kSound;
-    for (std::size_t s = 0; s < sizes.size(); ++s) {
-        const std::string folder = AddTrailingSeparator(sizes[s].m_strFrom);
-        if (!PathExists(folder)) continue;
-        CBackupList list;
-        CCopyFailure failure;
-        switch (list.Read(folder, &work.m_holds, &failure)) {
-        case ListState::kNone:
-            continue;
-        case ListState::kUnreadable:
-            work.NoteFailure(failure);
-            health = BackupHealth::kUnreadable;
-            continue;
-        case ListState::kDamaged:
-            work.NoteDamaged(folder + kBackupListFile, false);
+    for (std::size_t s = 0; s < state.m_damaged.size(); ++s) {
+        for (const std::string& path : state.m_damaged[s]) {
+            work.NoteDamaged(path, false);
             damaged[s] = true;
-            continue;
-        case ListState::kGood:
-            break;
-        }
-        CBackupList present; // the folder's files and sizes, from its entries
-        CFileEnumerator files(folder);
-        for (std::string name; files.Next(name);) {
-            CListedFile file;
-            file.m_strName = name;
-            file.m_nSize = files.Size();
-            present.Add(std::move(file));
-        }
-        for (const auto& [key, file] : list) {
-            const CListedFile* there = present.Find(file.m_strName);
-            if (file.m_bLost || !there || there->m_nSize != file.m_nSize) {
-                work.NoteDamaged(folder + file.m_strName, false);
-                damaged[s] = true;
-            }
         }
     }
-    if (health == BackupHealth::kUnreadable) return health;
     return damaged[0] || damaged[1] ? BackupHealth::kDamaged : BackupHealth::kSound;
 }
 

@@ -1,13 +1,15 @@
 // The backup of the installed bitmaps: taken once, staged, flushed and renamed into place with its
-// list, completed with bitmaps added since, checked, restored file by file against its list, and
-// adopted from another folder by a moved tool.
+// list, brought up to date with the newer originals KELOⅡ installs, checked, restored file by file
+// against its list, and adopted from another folder by a moved tool.
 #pragma once
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "files/icon_set.h"
 #include "files/work_context.h"
+#include "files/written_record.h"
 
 namespace tessival {
 
@@ -23,9 +25,17 @@ inline std::string StagedFolder(const std::string& backupFolder) {
 // backup folder is left behind by it. Every file and the folder's list are flushed before the
 // rename, and the rename is durable before this returns.
 bool TakeBackup(CWorkContext& work);
-// Copies into the backup the installed bitmaps it lacks, before a switch overwrites them; each is
-// flushed, renamed into place durably, and added to the folder's list, which is written durably.
-bool CompleteBackup(CWorkContext& work);
+// Takes into the backup, before anything is written over them, the installed bitmaps that
+// ClassifyInstallation found to be newer originals or added since the backup: journaled (staged,
+// flushed, committed by the staged list, then renamed in), the backup files they replace renamed
+// aside below KELO2 and never deleted. Each is noted in state.m_takenIn and becomes kOriginal.
+// Ticks once per file (CountNewerOriginals gives the range). False when one could not be taken in
+// (noted); nothing may then be written over it.
+bool TakeInNewerOriginals(CWorkContext& work, CInstallationState& state);
+std::size_t CountNewerOriginals(const CInstallationState& state);
+// Before a run relies on the backup: a take-in that a kill or a power cut cut off after its commit
+// is finished (what it took in goes into takenIn), and one cut off before it is undone.
+bool FinishTakeIn(CWorkContext& work, std::vector<CInstallationState::CTakenIn>& takenIn);
 // True when neither backup folder, nor its staged folder, nor a folder on their paths below the
 // program folder (KELO2) is a link: the tool runs elevated from a folder its user can write to.
 // Every backup step refuses to write anything otherwise.
@@ -37,19 +47,21 @@ bool IsBackupLinkFree(const CWorkContext& work);
 // again from the installation.
 bool AdoptBackup(CWorkContext& work, const CIconSet& found);
 
-// The restore: every file of the backup over the installation, each checked before it is
-// written. Damaged files are not written, and are noted (CWorkContext::NoteDamaged); the rest
-// are restored. False when a copy failed or a list could not be read.
-bool RestoreBackup(CWorkContext& work);
+// The restore: the backup's file over each installed bitmap that holds what the tool wrote (or
+// may have), and over each original missing from the installation (IsRestoreTarget); each checked
+// before it is written. An original, and a newer original taken in, stay as they are. Damaged
+// files are not written, and are noted (CWorkContext::NoteDamaged); the rest are restored, and
+// become kOriginal in state. False when a copy failed.
+bool RestoreBackup(CWorkContext& work, CInstallationState& state);
 
 // What a switch finds of this folder's backup before it relies on it.
 enum class BackupHealth { kSound, kDamaged, kUnreadable };
-// The cheap check: each size folder's list read whole, and every listed file there, of its
-// listed size and not lost (from the folder's entries; checksums cost a read of every file and
-// are checked where the files are read, by the restore). Damaged files are noted; damaged[i] says
-// which size folders (0: ICON16) hold damage. A backup from an earlier version has no list, and is
-// sound here. kUnreadable when a list could not be read (the failure is noted).
-BackupHealth CheckBackup(CWorkContext& work, std::array<bool, 2>& damaged);
+// The cheap check, from what ClassifyInstallation read and walked: each size folder's list read
+// whole, and every listed file there, of its listed size and not lost (checksums cost a read of
+// every file and are checked where the files are read, by the restore). Damaged files are noted;
+// damaged[i] says which size folders (0: ICON16) hold damage. A backup from an earlier version
+// has no list, and is sound here. (A list that could not be read stopped the classification.)
+BackupHealth CheckBackup(CWorkContext& work, const CInstallationState& state, std::array<bool, 2>& damaged);
 // Renames a damaged backup folder aside, as "<folder>.damaged-<n>", never deleting it; the new
 // name, or empty when it could not be renamed (the failure is noted).
 std::string KeepDamagedAside(CWorkContext& work, const std::string& folder);

@@ -10,33 +10,14 @@
 #include "win/ansi_text.h"
 #include "win/checksum.h"
 #include "win/code_page.h"
-#include "win/file_system.h"
-#include "win/handles.h"
+#include "win/durable_file.h"
 #include "win/path.h"
-#include "win/text_file.h"
 
 namespace tessival {
 
 namespace {
 
 constexpr char kHeader[] = "TessivalBackupList 1";
-constexpr char kNewSuffix[] = ".new";
-
-// Readers share the list with each other, never with a writer.
-bool ReadShared(const std::string& path, std::string& bytes, DWORD& error) {
-    const CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return error = GetLastError(), false;
-    bytes.clear();
-    char chunk[64 * 1024];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return error = GetLastError(), false;
-        if (!got) return true;
-        bytes.append(chunk, got);
-    }
-}
-
 bool ParseNumber(std::string_view text, int base, std::uint64_t& value) {
     if (text.empty() || text.size() > 20) return false;
     char* end = nullptr;
@@ -71,11 +52,12 @@ ListState CBackupList::Read(const std::string& folder, CHoldBudget* holds, CCopy
     m_files.clear();
     const std::string path = AddTrailingSeparator(folder) + kBackupListFile;
     std::string text;
-    CHoldWaits waits(holds);
-    for (DWORD error = ERROR_SUCCESS; !ReadShared(path, text, error);) {
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return ListState::kNone;
-        if (waits.Retry(error, path)) continue;
-        if (failure) *failure = {error, path};
+    switch (ReadJournalFile(path, text, holds, failure)) {
+    case ERROR_SUCCESS:
+        break;
+    case ERROR_FILE_NOT_FOUND:
+        return ListState::kNone;
+    default:
         return ListState::kUnreadable;
     }
     std::size_t lines = 0;
@@ -129,30 +111,7 @@ DWORD CBackupList::Write(const std::string& folder, CHoldBudget* holds, CCopyFai
     }
     text += "end\t" + std::to_string(m_files.size()) + "\r\n";
 
-    const std::string path = AddTrailingSeparator(folder) + kBackupListFile;
-    const std::string fresh = path + kNewSuffix;
-    const auto fail = [&](DWORD error, const std::string& on) {
-        if (failure) *failure = {error, on};
-        DeleteFileA(fresh.c_str());
-        return error;
-    };
-    CHoldWaits waits(holds);
-    for (;;) {
-        CUniqueFile file(
-            CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD error = GetLastError();
-        if (file) {
-            if (WriteAll(file.get(), text.data(), static_cast<DWORD>(text.size())) && FlushFileBuffers(file.get()))
-                break;
-            error = GetLastError();
-            file.reset();
-            return fail(error, fresh);
-        }
-        if (!waits.Retry(error, fresh)) return fail(error, fresh);
-    }
-    const DWORD moved = MoveDurably(fresh, path, MOVEFILE_REPLACE_EXISTING, holds);
-    if (moved != ERROR_SUCCESS) return fail(moved, path);
-    return ERROR_SUCCESS;
+    return WriteJournalFile(AddTrailingSeparator(folder) + kBackupListFile, text, holds, failure);
 }
 
 } // namespace tessival

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/bitmap_check.h"
+#include "win/checksum.h"
 #include "win/code_page.h"
 #include "win/file_system.h"
 #include "win/path.h"
@@ -64,8 +65,10 @@ std::string ZeroPaddedOldLook(const std::string& source, const std::string& id) 
 }
 } // namespace
 
-bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder) {
+bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder,
+                std::vector<CRowWrite>* writes) {
     CRecordList& records = work.m_records;
+    if (writes) writes->assign(records.size(), CRowWrite());
     if (records.empty()) return true;
     const std::string source = AddTrailingSeparator(sourceFolder);
     const std::string target = AddTrailingSeparator(targetFolder);
@@ -88,17 +91,21 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
         const std::string to = BitmapPath(target, record.m_strNewId);
         // Nothing broken, and no bitmap of another size, goes into the installation. The check
         // sees the bytes the copy read anyway, and the installed bitmap's header through the
-        // handle that overwrites it.
+        // handle that overwrites it. Only a copy the check let through may have written: a
+        // refused one leaves the installed bitmap as it was, and it is not the tool's.
         BitmapProblem problem = BitmapProblem::kNone;
         CBitmapSize size, installedSize;
         CCopyOptions options;
         options.m_nTargetHead = kBitmapHeadBytes;
-        options.m_checkTarget = [&](std::string_view bytes, std::string_view head) {
+        options.m_checkTarget = [&, i](std::string_view bytes, std::string_view head) {
             problem = CheckOldLook(bytes, head, &size, &installedSize);
-            return problem == BitmapProblem::kNone;
+            if (problem != BitmapProblem::kNone) return false;
+            if (writes) (*writes)[i] = {true, false, bytes.size(), Fnv1a64(bytes)};
+            return true;
         };
         switch (work.CopyOneFile(from, to, CopyTarget::kExisting, options)) {
         case CopyEnd::kCopied:
+            if (writes) (*writes)[i].m_bCopied = true;
             break;
         case CopyEnd::kSourceMissing: {
             ++oldLookMissing;
@@ -118,6 +125,7 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
             lines.Add(i, RefusedLine(problem, from, size, to, installedSize));
             break;
         case CopyEnd::kTargetMissing:
+            if (writes) (*writes)[i].m_bTried = false; // nothing was there to write over
             flagMissing(i, record.m_strNewName, to);
             break;
         case CopyEnd::kFailed:

@@ -1,7 +1,9 @@
 // The mapped copy: each record's old-look bitmap over the installed bitmap its new ID names.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/work_context.h"
 
@@ -13,6 +15,15 @@ namespace tessival {
 // that is no whole BMP, or not of its installed bitmap's size, is not copied: flagged, counted
 // (m_nUnusable) and named in a run line with why. False when a copy failed (its run line
 // "from -> to").
-bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder);
+// writes, when given, gets one entry per record: what its copy wrote, for the record of what the
+// tool wrote (the checksum from the bytes the copy reads anyway).
+struct CRowWrite {
+    bool m_bTried = false;  // the copy began writing, or may have
+    bool m_bCopied = false; // and ended well
+    std::uint64_t m_nSize = 0;
+    std::uint64_t m_nSum = 0;
+};
+bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder,
+                std::vector<CRowWrite>* writes = nullptr);
 
 } // namespace tessival

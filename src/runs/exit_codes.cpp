@@ -68,6 +68,8 @@ std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode, const std::s
     line += "失敗 " + std::to_string(outcome.m_counts.m_nFailed) + "件、";
     if (outcome.m_counts.m_nDamaged > 0)
         line += "壊れたバックアップ " + std::to_string(outcome.m_counts.m_nDamaged) + "件、";
+    if (outcome.m_counts.m_nTakenIn > 0)
+        line += "バックアップに取り込んだ新しいビットマップ " + std::to_string(outcome.m_counts.m_nTakenIn) + "件、";
     line += "終了コード " + std::to_string(exitCode);
     return line;
 }

@@ -15,6 +15,7 @@
 #include "files/mapped_copy.h"
 #include "files/originals.h"
 #include "files/run_log.h"
+#include "files/written_record.h"
 #include "runs/map_message.h"
 #include "runs/messages.h"
 #include "runs/stop_detail.h"
@@ -93,6 +94,7 @@ void CRunner::StartWorker(RunCode run) {
     m_outcome.m_run = run;
     m_nExitCode = 0;
     m_strStopDetail.clear();
+    m_nTakenIn = 0;
     m_work.StartRun();
     // The thread exists before any window state changes, and waits until the buttons are off:
     // they go off before the click's handler returns, so no later message sees them enabled
@@ -147,6 +149,7 @@ DWORD CRunner::RunWorker() {
     m_outcome.m_nResult = result;
     if (run == RunCode::kSwitch) m_outcome.m_nRows = m_work.m_records.size();
     m_outcome.m_counts = m_work.m_counts;
+    m_outcome.m_counts.m_nTakenIn = m_nTakenIn;
     // A backup that failed removed what it had copied, and the installation was not touched.
     if (result == IDS_BACKUP_FAILED) m_outcome.m_counts.m_nCopied = 0;
     return result != 0 ? 1 : 0;
@@ -157,18 +160,37 @@ UINT CRunner::RunSwitch() {
     if (!InstallationFound(m_work.m_installedSet)) return IDS_NO_INSTALLATION;
     if (m_work.m_records.empty()) return IDS_NO_ROWS;
     if (const UINT failed = AdoptRecordedBackup()) return failed;
-    if (const UINT refused = CheckOwnBackup()) return refused;
+    if (const UINT failed = FinishCutTakeIn()) return failed;
+    // One walk of each installed and backup folder serves the backup's check, its bringing up to
+    // date and the switch's record; only a new backup needs a walk of its own.
+    m_work.StartPhase();
+    CInstallationState state;
+    if (!ClassifyInstallation(m_work, state)) return Stopped(IDS_BACKUP_FAILED);
+    bool fresh = false;
+    if (const UINT refused = CheckOwnBackup(state, fresh)) return refused;
     if (!BackupExists(m_work.m_backupSet)) {
         // With no backup anywhere, a backup taken now would hold the old look as the originals:
         // the installation stays as it is.
-        if (RecordSaysSwitched(m_work) || LooksSwitched(m_work)) return IDS_ORIGINALS_NOT_FOUND;
+        if (RecordSaysSwitched(m_work) || WrittenStillInstalled(m_work) || LooksSwitched(m_work))
+            return IDS_ORIGINALS_NOT_FOUND;
         m_view.SetStatus(IDS_BACKUP_RUNNING);
         if (!BackupIcons()) return Stopped(IDS_BACKUP_FAILED);
+        fresh = true;
     }
+    if (fresh) {
+        m_work.StartPhase();
+        state = CInstallationState();
+        if (!ClassifyInstallation(m_work, state)) return Stopped(IDS_BACKUP_FAILED);
+    }
+    // Every installed bitmap that changed since the backup goes into it first, mapped or not, so
+    // that a later restore never puts an older original over it.
+    if (!TakeInNewer(state, 0)) return Stopped(IDS_BACKUP_FAILED);
     m_view.SetStatus(IDS_SWITCH_RUNNING);
-    m_work.StartPhase();
-    if (!CompleteBackup(m_work)) return Stopped(IDS_BACKUP_FAILED);
-    if (!SwitchIcons()) return Stopped(IDS_SWITCH_FAILED);
+    // What the switch is about to write is on the disk before its first write: a cut copy is
+    // then known as the tool's, never taken for a newer original. Nothing is written without it.
+    if (!RecordSwitchStarting(m_work, state)) return Stopped(IDS_BACKUP_FAILED);
+    state.KeepRecordOnly();
+    if (!SwitchIcons(state)) return Stopped(IDS_SWITCH_FAILED);
     // Every row missing: no old look was installed, and saying so is no success.
     if (m_work.m_counts.m_nCopied == 0) return Stopped(NothingSwitched());
     CIconTableWriter table(m_work.m_strProgramFolder);
@@ -184,20 +206,20 @@ UINT CRunner::RunSwitch() {
     m_view.SetStatus(IDS_SWITCH_DONE);
     const std::size_t missing = m_work.m_counts.m_nMissing;
     const std::size_t unusable = m_work.m_counts.m_nUnusable;
-    // The box's last lines when some bitmaps were not found or not usable (appended, not prefixed:
-    // GCC 12 warns of a false overlap in "\n" + a temporary).
-    std::string missingLine;
-    if (missing != 0) missingLine.append("\n").append(FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}));
-    if (unusable != 0) missingLine.append("\n").append(FormatText(IDS_ROWS_UNUSABLE, {std::to_string(unusable)}));
+    // The box's last lines: the newer originals taken in, and the bitmaps not found or not usable
+    // (appended, not prefixed: GCC 12 warns of a false overlap in "\n" + a temporary).
+    std::string moreLines = TakenInLine();
+    if (missing != 0) moreLines.append("\n").append(FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}));
+    if (unusable != 0) moreLines.append("\n").append(FormatText(IDS_ROWS_UNUSABLE, {std::to_string(unusable)}));
     if (!tableWritten) {
-        m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE) + "\n" + LoadText(IDS_TABLE_NOT_WRITTEN) + missingLine,
+        m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE) + "\n" + LoadText(IDS_TABLE_NOT_WRITTEN) + moreLines,
                                MB_ICONEXCLAMATION);
         return 0;
     }
     constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
-    const int answer = missingLine.empty()
+    const int answer = moreLines.empty()
                            ? m_view.ShowMessage(IDS_SWITCH_DONE_ASK_TABLE, kQuestion)
-                           : m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE_ASK_TABLE) + missingLine, kQuestion);
+                           : m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE_ASK_TABLE) + moreLines, kQuestion);
     if (answer == IDYES) table.OpenTable();
     return 0;
 }
@@ -206,6 +228,7 @@ UINT CRunner::RunRestore() {
     // Without an installation there is no folder to restore into.
     if (!InstallationFound(m_work.m_installedSet)) return IDS_NO_INSTALLATION;
     if (const UINT failed = AdoptRecordedBackup()) return failed;
+    if (const UINT failed = FinishCutTakeIn()) return failed;
     m_view.SetStatus(IDS_RESTORE_RUNNING);
     if (!RestoreIcons()) return Stopped(IDS_RESTORE_FAILED);
     // The rest is restored; the record still says switched, since those bitmaps may be.
@@ -214,7 +237,11 @@ UINT CRunner::RunRestore() {
     WriteSwitchRecord(false);
     WriteRunLog(m_work);
     m_view.SetStatus(IDS_RESTORE_DONE);
-    m_view.ShowMessage(IDS_RESTORE_DONE, MB_ICONASTERISK);
+    const std::string takenInLine = TakenInLine();
+    if (takenInLine.empty())
+        m_view.ShowMessage(IDS_RESTORE_DONE, MB_ICONASTERISK);
+    else
+        m_view.ShowMessageText(LoadText(IDS_RESTORE_DONE) + takenInLine, MB_ICONASTERISK);
     return 0;
 }
 
@@ -229,23 +256,54 @@ UINT CRunner::AdoptRecordedBackup() {
     return AdoptBackup(m_work, found) ? 0 : Stopped(IDS_BACKUP_FAILED);
 }
 
+// A take-in that a kill or a power cut cut off is finished, or undone, before anything looks at
+// the backup: half-way, its files do not agree with its list.
+UINT CRunner::FinishCutTakeIn() {
+    m_work.StartPhase();
+    std::vector<CInstallationState::CTakenIn> takenIn;
+    const bool finished = FinishTakeIn(m_work, takenIn);
+    NoteTakenIn(takenIn);
+    return finished ? 0 : Stopped(IDS_BACKUP_FAILED);
+}
+
+void CRunner::NoteTakenIn(const std::vector<CInstallationState::CTakenIn>& takenIn) {
+    for (const CInstallationState::CTakenIn& file : takenIn) {
+        m_work.m_runNotes.push_back(file.m_strAside.empty()
+                                        ? FormatText(IDS_TAKEN_IN_ADDED, {ShownPath(m_work, file.m_strInstalled)})
+                                        : FormatText(IDS_TAKEN_IN, {ShownPath(m_work, file.m_strInstalled),
+                                                                    ShownPath(m_work, file.m_strAside)}));
+    }
+    m_nTakenIn += takenIn.size();
+}
+
+// Newer originals are taken into the backup as the backup is taken: with its status and bar.
+bool CRunner::TakeInNewer(CInstallationState& state, UINT runningStatus) {
+    const std::size_t count = CountNewerOriginals(state);
+    if (count == 0) return true;
+    m_view.SetStatus(IDS_BACKUP_RUNNING);
+    StartProgress(m_view.Progress(), static_cast<std::uint32_t>(count));
+    const bool ok = TakeInNewerOriginals(m_work, state);
+    m_view.Progress().SetPos(0);
+    NoteTakenIn(state.m_takenIn);
+    if (ok && runningStatus) m_view.SetStatus(runningStatus);
+    return ok;
+}
+
+std::string CRunner::TakenInLine() const {
+    if (m_nTakenIn == 0) return {};
+    return "\n" + FormatText(IDS_TAKEN_IN_COUNT, {std::to_string(m_nTakenIn)});
+}
+
 // A backup that does not agree with its list is never relied on. While the installation may be
 // switched, the damaged files' originals may be nowhere else: the switch stops before it touches
 // anything, and the restore can still bring back the rest. Otherwise the installation holds the
 // originals: the damaged folder is kept aside under a new name, never deleted, and a new backup
 // is taken in its place.
-UINT CRunner::CheckOwnBackup() {
-    m_work.StartPhase();
+UINT CRunner::CheckOwnBackup(const CInstallationState& state, bool& keptAside) {
     std::array<bool, 2> damaged{};
-    switch (CheckBackup(m_work, damaged)) {
-    case BackupHealth::kSound:
-        return 0;
-    case BackupHealth::kUnreadable:
-        return Stopped(IDS_BACKUP_FAILED);
-    case BackupHealth::kDamaged:
-        break;
-    }
-    if (RecordSaysSwitched(m_work) || LooksSwitched(m_work)) return Stopped(IDS_SWITCH_BACKUP_DAMAGED);
+    if (CheckBackup(m_work, state, damaged) == BackupHealth::kSound) return 0;
+    if (RecordSaysSwitched(m_work) || WrittenStillInstalled(m_work) || LooksSwitched(m_work))
+        return Stopped(IDS_SWITCH_BACKUP_DAMAGED);
     const std::array<const std::string*, 2> folders = {&m_work.m_backupSet.m_strIcon16Folder,
                                                        &m_work.m_backupSet.m_strIcon24Folder};
     for (std::size_t s = 0; s < folders.size(); ++s) {
@@ -254,6 +312,7 @@ UINT CRunner::CheckOwnBackup() {
         if (aside.empty()) return Stopped(IDS_BACKUP_FAILED);
         m_work.m_runNotes.push_back(
             FormatText(IDS_DAMAGED_KEPT_ASIDE, {ShownPath(m_work, *folders[s]), ShownPath(m_work, aside)}));
+        keptAside = true;
     }
     return 0;
 }
@@ -282,28 +341,44 @@ UINT CRunner::NothingSwitched() const {
     return IDS_NO_INSTALLED_BITMAPS;
 }
 
+// A new backup holds the installation as it is, with nothing of the tool's in it.
 bool CRunner::BackupIcons() {
     m_work.StartPhase();
-    return TakeBackup(m_work);
+    return TakeBackup(m_work) && RecordNewBackup(m_work);
 }
 
-bool CRunner::SwitchIcons() {
-    m_work.StartPhase();
+// The phase was started by the run, before the take-in: the counts are the switch's copies.
+bool CRunner::SwitchIcons(CInstallationState& state) {
+    const bool wasSwitched = RecordSaysSwitched(m_work);
     // Recorded before the first installed bitmap is overwritten. A record that cannot be written
     // leaves a line in the log, and the switch goes on: the backup is there all the same.
     WriteSwitchRecord(true);
     StartProgress(m_view.Progress(), static_cast<std::uint32_t>(2 * m_work.m_records.size()));
     bool ok = true;
+    // Made whole before the first copy: the second size's pass must not grow the working set.
+    std::array<std::vector<CRowWrite>, 2> writes;
+    for (std::vector<CRowWrite>& size : writes) size.assign(m_work.m_records.size(), CRowWrite());
     // Both sizes are copied, whatever the first gave.
-    for (const CFolderPair& size : SizeFolders(m_work.m_oldLookSet, m_work.m_installedSet))
-        ok = CopyMapped(m_work, size.m_strFrom, size.m_strTo) && ok;
+    const CSizeFolders sizes = SizeFolders(m_work.m_oldLookSet, m_work.m_installedSet);
+    for (std::size_t s = 0; s < sizes.size(); ++s)
+        ok = CopyMapped(m_work, sizes[s].m_strFrom, sizes[s].m_strTo, &writes[s]) && ok;
     m_view.Progress().SetPos(0);
+    // A record left in progress keeps every target the tool's: safe, and the log says so.
+    RecordSwitchDone(m_work, state, writes);
+    // A switch that wrote nothing leaves the installation as it found it, and says so.
+    if (m_work.m_counts.m_nCopied == 0 && m_work.m_counts.m_nFailed == 0 && !wasSwitched) WriteSwitchRecord(false);
     return ok;
 }
 
 bool CRunner::RestoreIcons() {
     m_work.StartPhase();
-    return RestoreBackup(m_work);
+    CInstallationState state;
+    if (!ClassifyInstallation(m_work, state) || !TakeInNewer(state, IDS_RESTORE_RUNNING) ||
+        !RecordRestoreStarting(m_work, state))
+        return false;
+    const bool ok = RestoreBackup(m_work, state);
+    RecordRestoreDone(m_work, state, ok && m_work.m_counts.m_nDamaged == 0);
+    return ok;
 }
 
 bool CRunner::WriteSwitchRecord(bool switched) {

@@ -7,8 +7,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "files/work_context.h"
+#include "files/written_record.h"
 #include "runs/run_view.h"
 
 namespace tessival {
@@ -63,14 +65,24 @@ private:
     UINT RunRestore();
     UINT AdoptRecordedBackup();
     // A switch's look at its own backup before it relies on it: 0, or the stop.
-    UINT CheckOwnBackup();
+    // keptAside: a damaged folder was renamed aside, and state no longer describes the backup.
+    UINT CheckOwnBackup(const CInstallationState& state, bool& keptAside);
     // A run that stops with result still logs the lines of its phase, and the line that says
     // which file stopped it, why, and what to do (StopDetail), which its box shows too.
     UINT Stopped(UINT result);
     // A switch that copied no bitmap: why, as the result of its stop box.
     UINT NothingSwitched() const;
+    // A take-in cut off by a kill or a power cut, finished (or undone): 0, or the stop.
+    UINT FinishCutTakeIn();
+    // A log line for each newer original taken into the backup, and their count for the run.
+    void NoteTakenIn(const std::vector<CInstallationState::CTakenIn>& takenIn);
+    // Takes the newer originals of state into the backup, under the backup's status; then the
+    // status is runningStatus again (when not 0). False when one could not be taken in.
+    bool TakeInNewer(CInstallationState& state, UINT runningStatus);
+    // The line of the box that ends the run, with its line break before it; empty when none was.
+    std::string TakenInLine() const;
     bool BackupIcons();
-    bool SwitchIcons();
+    bool SwitchIcons(CInstallationState& state);
     bool RestoreIcons();
     // Records whether the installation is switched; a record that cannot be written adds a run
     // line and gives false.
@@ -82,6 +94,7 @@ private:
     DWORD m_nExitCode = 0; // the worker's, read once it has ended
     CRunOutcome m_outcome;
     std::string m_strStopDetail; // the second line of the run's stop box, when it has one
+    std::size_t m_nTakenIn = 0;  // newer originals the run took into the backup
 };
 
 } // namespace tessival

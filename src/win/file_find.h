@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "win/handles.h"
@@ -21,6 +22,12 @@ public:
     bool Next(std::string& name);
     // The size of the file Next last gave, from the same folder entry.
     ULONGLONG Size() const { return (static_cast<ULONGLONG>(m_data.nFileSizeHigh) << 32) | m_data.nFileSizeLow; }
+    // The last-write time of that file (a FILETIME as one number), from the same entry: with the
+    // size, what tells a changed file from the one a list or a record names, with no read.
+    std::uint64_t LastWrite() const {
+        return (static_cast<std::uint64_t>(m_data.ftLastWriteTime.dwHighDateTime) << 32) |
+               m_data.ftLastWriteTime.dwLowDateTime;
+    }
     // The folder with a trailing separator, to put before a name.
     const std::string& Folder() const { return m_strFolder; }
 

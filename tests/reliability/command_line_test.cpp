@@ -67,10 +67,30 @@ struct CFilesAfter {
     bool operator==(const CFilesAfter&) const = default;
 };
 
+// The record of what the tool wrote names the last-write times of the old looks it copied, which
+// two installations made one after the other do not share: written as <time>.
+std::string WithoutTimes(const std::string& record) {
+    std::string out;
+    for (std::size_t start = 0; start < record.size();) {
+        std::size_t end = record.find("\r\n", start);
+        end = end == std::string::npos ? record.size() : end + 2;
+        std::string line = record.substr(start, end - start);
+        const std::size_t t1 = line.find('\t'), t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+        const std::size_t t3 = t2 == std::string::npos ? t2 : line.find('\t', t2 + 1);
+        if (t3 != std::string::npos && line.find('\t', t3 + 1) != std::string::npos)
+            line.replace(t2 + 1, t3 - t2 - 1, "<time>");
+        out += line;
+        start = end;
+    }
+    return out;
+}
+
 CFilesAfter FilesAfter(CToolSetup& s) {
     CFilesAfter files;
     ReadTree(s.m_strDrawingFolder, "", files.installed);
     ReadTree(s.m_strProgramFolder + "\\KELO2", "", files.kelo2);
+    for (auto& [path, bytes] : files.kelo2)
+        if (path.ends_with("_Written.lst")) bytes = WithoutTimes(bytes);
     const std::string root = s.Root().Path();
     if (auto log = ReadBytes(s.Log())) files.log = Replace(*log, root, "<root>");
     if (auto table = ReadBytes(s.Table())) files.table = Replace(*table, root, "<root>");

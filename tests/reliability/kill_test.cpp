@@ -74,9 +74,10 @@ protected:
         return o;
     }
 
-    // Copies the phase makes, one progress tick each.
+    // Copies the phase makes, one progress tick each: a restore after a switch writes back what
+    // the switch wrote.
     int Ticks(Phase phase) const {
-        if (IsSwitch(phase)) return m_setup.SwitchedCount().second;
+        if (IsSwitch(phase) || phase == Phase::Restore) return m_setup.SwitchedCount().second;
         return static_cast<int>(m_setup.m_originals[0].size() + m_setup.m_originals[1].size());
     }
 

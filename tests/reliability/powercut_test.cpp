@@ -9,7 +9,10 @@
 // - first switch: no backup yet; the backup is taken, renamed into place, the bitmaps switched;
 // - restore: after a complete switch whose files all reached the disk;
 // - adoption: a copy of the tool in a new folder (no KELO2) restores, taking the backup the record
-//   names in the first folder as its own first.
+//   names in the first folder as its own first;
+// - second switch: after a complete switch, KELOⅡ's update has written a new bitmap over every
+//   installed one; the switch takes them into the backup (the backup files they replace renamed
+//   aside), then switches. After it, the update's bitmaps are the ones a restore must give back.
 // The instants are spread evenly over each phase's copies (one at a random point of each equal
 // share), plus up to 4 ms, so cuts fall in every stage, at the renames between them too.
 // The registry is not cut: the record stays as the program wrote it.
@@ -90,7 +93,7 @@ private:
     bool m_bMounted = false, m_bMapped = false;
 };
 
-enum class Phase { FirstSwitch, Restore, Adoption };
+enum class Phase { FirstSwitch, Restore, Adoption, SecondSwitch };
 
 const char* PhaseName(Phase p) {
     switch (p) {
@@ -100,6 +103,8 @@ const char* PhaseName(Phase p) {
         return "restore";
     case Phase::Adoption:
         return "adoption";
+    case Phase::SecondSwitch:
+        return "second_switch";
     }
     return "";
 }
@@ -162,6 +167,8 @@ protected:
             return {{"restore", kText113, Originals()}};
         case Phase::Adoption:
             return {{"adoption", kText110, Originals()}, {"restore", kText113, Originals()}};
+        case Phase::SecondSwitch:
+            return {{"take-in", kText110, Originals()}, {"switch", kText111, switchTicks}};
         }
         return {};
     }
@@ -203,12 +210,25 @@ protected:
     // copy of the tool in a new folder (the program, the map, KELO\; no KELO2\).
     void Prepare(Phase phase) {
         ResetToOriginals();
+        m_expected[0] = m_setup->m_originals[0];
+        m_expected[1] = m_setup->m_originals[1];
         if (phase == Phase::FirstSwitch) return;
         {
             CTool tool(*m_setup);
             ASSERT_TRUE(tool.Started());
             ASSERT_EQ(WithoutMissingLine(tool.RunToEnd(IDC_SWITCH_BUTTON)), kText119);
             ASSERT_TRUE(tool.Close());
+        }
+        if (phase == Phase::SecondSwitch) {
+            // KELOⅡ's update: every installed bitmap new, with a later date.
+            Sleep(20);
+            unsigned seed = 8000000;
+            for (int s = 0; s < 2; ++s) {
+                for (auto& [name, bytes] : m_expected[s]) {
+                    bytes = MakeBmp(seed++, s == 0 ? 16 : 24);
+                    WriteBytes(m_setup->InstalledFolder(s == 0 ? 16 : 24) + "\\" + name, bytes);
+                }
+            }
         }
         if (phase == Phase::Adoption) {
             const std::string b = MovedFolder();
@@ -234,7 +254,7 @@ protected:
         CTool tool(ExeOf(phase));
         ASSERT_TRUE(tool.Started()) << "no dialog";
         CProgramRun& run = tool.Run();
-        ASSERT_TRUE(run.ClickAfterRun(phase == Phase::FirstSwitch ? IDC_SWITCH_BUTTON : IDC_RESTORE_BUTTON));
+        ASSERT_TRUE(run.ClickAfterRun(IsSwitch(phase) ? IDC_SWITCH_BUTTON : IDC_RESTORE_BUTTON));
         const double giveUp = NowMs() + 120000;
         // The stage is reached once its status shows; a later stage's status, or the end, is past it.
         auto stageIndex = [&](const std::string& status) -> std::size_t {
@@ -285,8 +305,43 @@ protected:
         m_drive.reset();
     }
 
+    static bool IsSwitch(Phase phase) { return phase == Phase::FirstSwitch || phase == Phase::SecondSwitch; }
+
+    // Installed bitmaps that differ from what the restore must give back, as "ICON16\name".
+    std::vector<std::string> NotRestored() const {
+        std::vector<std::string> differ;
+        for (int s = 0; s < 2; ++s)
+            for (const auto& [name, bytes] : m_expected[s])
+                if (ReadBytes(m_setup->InstalledFolder(s == 0 ? 16 : 24) + "\\" + name) != bytes)
+                    differ.push_back(SizeFolderName(s == 0 ? 16 : 24) + "\\" + name);
+        return differ;
+    }
+
+    // Originals of the first backup in no folder of the version below KELO2 (the backup, or where
+    // a take-in renamed them aside), under their own names.
+    std::vector<std::string> FirstOriginalsNotKept() const {
+        std::vector<std::string> lost;
+        for (int s = 0; s < 2; ++s) {
+            const std::string kelo2 = m_setup->m_strProgramFolder + "\\KELO2\\";
+            std::vector<std::string> folders;
+            WIN32_FIND_DATAA data;
+            HANDLE find = FindFirstFileA(
+                (kelo2 + "v" + m_setup->m_strVersion + "_" + SizeFolderName(s == 0 ? 16 : 24) + "*").c_str(), &data);
+            for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &data))
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(kelo2 + data.cFileName);
+            if (find != INVALID_HANDLE_VALUE) FindClose(find);
+            for (const auto& [name, bytes] : m_setup->m_originals[s]) {
+                bool kept = false;
+                for (const std::string& folder : folders) kept = kept || ReadBytes(folder + "\\" + name) == bytes;
+                if (!kept) lost.push_back(SizeFolderName(s == 0 ? 16 : 24) + "\\" + name);
+            }
+        }
+        return lost;
+    }
+
     std::unique_ptr<CPowerCutDrive> m_drive;
     std::unique_ptr<CToolSetup> m_setup;
+    CFolderBytes m_expected[2]; // what a restore must leave installed: the originals, or the update's
 };
 
 TEST_P(PowerCutTest, NoOriginalIsLostWhereverThePowerFails) {
@@ -312,7 +367,7 @@ TEST_P(PowerCutTest, NoOriginalIsLostWhereverThePowerFails) {
         auto counters = m_drive->Counters();
         m_drive->Cut();
         const std::string boxes = SwitchAndRestore(phase);
-        const std::vector<std::string> lost = m_setup->NotRestored();
+        const std::vector<std::string> lost = NotRestored();
         if (!lost.empty()) ++cutsLosing;
         // A moved tool's cut can leave the first folder's backup whole: said, but still a loss of
         // the installation and of the backup the tool now trusts.
@@ -333,6 +388,10 @@ TEST_P(PowerCutTest, NoOriginalIsLostWhereverThePowerFails) {
             phase == Phase::Adoption && !lost.empty()
                 ? (" (" + std::to_string(keptInFirst) + " of them still whole in the first folder's backup)").c_str()
                 : "");
+        if (phase == Phase::SecondSwitch) {
+            EXPECT_EQ(FirstOriginalsNotKept(), std::vector<std::string>{})
+                << "the originals that the update's bitmaps replaced in the backup";
+        }
         EXPECT_TRUE(lost.empty()) << lost.size() << " installed bitmaps differ from their originals after the cut, a "
                                   << "switch and a restore, the first " << (lost.empty() ? "" : lost.front());
     }
@@ -341,7 +400,8 @@ TEST_P(PowerCutTest, NoOriginalIsLostWhereverThePowerFails) {
                 cutsLosing ? "ORIGINALS LOST" : "every original back");
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, PowerCutTest, ::testing::Values(Phase::FirstSwitch, Phase::Restore, Phase::Adoption),
+INSTANTIATE_TEST_SUITE_P(Phases, PowerCutTest,
+                         ::testing::Values(Phase::FirstSwitch, Phase::Restore, Phase::Adoption, Phase::SecondSwitch),
                          [](const ::testing::TestParamInfo<Phase>& info) {
                              return std::string(PhaseName(info.param));
                          });

@@ -124,7 +124,8 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
 
         EXPECT_EQ(fx.BackupSnapshot(16), before16);
         EXPECT_EQ(fx.BackupSnapshot(24), before24);
-        EXPECT_EQ(test::ListFiles(fx.m_program / "KELO2").size(), 0u);
+        EXPECT_EQ(test::ListFiles(fx.m_program / "KELO2"), std::vector<std::string>{"v5.0_Written.lst"})
+            << "beside the backup folders only the record of what the tool wrote";
         EXPECT_FALSE(PathExists(fx.Backup(16) + ".partial"));
         EXPECT_EQ(Bmp(fx.Installed(16), "01234"), CRunFixture::OldLookBmp("101", 16));
         EXPECT_EQ(Bmp(fx.Installed(24), "23456"), CRunFixture::OldLookBmp("102", 24));
@@ -145,7 +146,7 @@ TEST(Runs, FirstSwitchSecondSwitchAndRestore) {
     CSession s(fx);
     EXPECT_EQ(s.Restore(), 0u);
     EXPECT_EQ(s.view.Story(), (Story{"status 113", "status 114", "box 114 64 buttons 00"}));
-    EXPECT_EQ(Filter(s.view.Events(), {"range"}), (Story{"range 7"}));
+    EXPECT_EQ(Filter(s.view.Events(), {"range"}), (Story{"range 5"})) << "only the five bitmaps the switch wrote";
     EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(16)), before16);
     EXPECT_EQ(CRunFixture::Snapshot(fx.Installed(24)), before24);
     EXPECT_EQ(fx.BackupSnapshot(16), before16) << "the backup stays";

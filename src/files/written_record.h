@@ -1,0 +1,156 @@
+// The record of what the tool wrote into the installation, kept beside the backup, and the
+// classification of every installed bitmap that it makes possible: the original the backup holds,
+// what the tool wrote, or a newer original that KELOⅡ (its update or repair) or a person put there.
+//
+// A journal: before the first write of a run the record says "in-progress" and names every target
+// the run will write, with the size and last-write time of what goes there; after the copies it
+// says "done", with the checksum of each bitmap written. A target that an in-progress record names
+// (or one whose copy failed) may hold a half-written copy: it is the tool's, whatever it holds.
+// Entries are kept across runs, so an old look that the map no longer names, or one that a newer
+// drawing in KELO has replaced since, is still known as the tool's.
+//
+// The file, KELO2\v<version>_Written.lst, is ASCII text with CR LF line ends:
+//     TessivalWritten 1
+//     state TAB in-progress | done
+//     complete TAB yes | no
+//     <16 | 24> TAB <size> TAB <last-write time, 16 hex digits> TAB <checksum, 16 hex digits, or -> TAB <name>
+//     end TAB <number of file lines>
+// "complete no": an earlier version, or another copy of the tool, may have written bitmaps that
+// the record does not name; until a complete restore nothing unknown is taken for an original.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/backup_list.h"
+#include "files/icon_set.h"
+#include "files/mapped_copy.h"
+#include "files/work_context.h"
+
+namespace tessival {
+
+inline constexpr char kWrittenRecordFile[] = "Written.lst";
+
+// The record's path for the backup set backupSet (KELO2\v<version>_Written.lst beside its folders).
+std::string WrittenRecordPath(const CIconSet& backupSet);
+
+// One thing the tool wrote (or is about to write) at a target.
+struct CWrittenFile {
+    std::uint64_t m_nSize = 0;
+    std::uint64_t m_nTime = 0; // last-write time, as CFileEnumerator::LastWrite gives it
+    std::uint64_t m_nSum = 0;
+    bool m_bKnown = false; // false: the copy was under way or failed; any content is the tool's
+    bool operator==(const CWrittenFile&) const = default;
+};
+
+class CWrittenRecord {
+public:
+    // kNone when there is no record; on kUnreadable, *failure says why.
+    ListState Read(const std::string& path, CHoldBudget* holds, CCopyFailure* failure);
+    DWORD Write(const std::string& path, CHoldBudget* holds, CCopyFailure* failure) const;
+
+    // size: 0 for ICON16, 1 for ICON24. An entry already there is not added twice.
+    void Add(std::size_t size, const std::string& name, const CWrittenFile& file);
+    // What the tool wrote at a target; null when nothing.
+    const std::vector<CWrittenFile>* Find(std::size_t size, const std::string& name) const;
+    // Removes the target's entries whose content is not known (a copy since finished or undone).
+    void DropUnknown(std::size_t size, const std::string& name);
+    void Remove(std::size_t size, const std::string& name, const CWrittenFile& file);
+    bool Empty() const { return m_targets.empty(); }
+
+    bool m_bInProgress = false;
+    bool m_bComplete = true;
+
+private:
+    struct CTarget {
+        std::size_t m_nSize = 0;
+        std::string m_strName;
+        std::vector<CWrittenFile> m_files;
+    };
+    std::map<std::pair<std::size_t, std::string>, CTarget> m_targets; // by size and folded name
+};
+
+// What an installed bitmap (or a backup file with no installed one) is.
+enum class InstalledKind {
+    kOriginal,       // what the backup holds for it
+    kToolsOwn,       // what the tool wrote there
+    kHalfWritten,    // a target of a copy that was cut off or failed: the tool's
+    kNewerOriginal,  // anything else where the backup holds an original: KELOⅡ's update or repair
+    kAdded,          // not in the backup at all: added by KELOⅡ since (or before a backup that lacked it)
+    kUnknownChanged, // differs from the backup, and the record cannot say whose it is (see Trusted)
+    kMissing,        // in the backup, not installed
+};
+
+struct CInstalledFile {
+    std::string m_strName; // as the installed folder holds it (the backup's, for kMissing)
+    InstalledKind m_kind = InstalledKind::kOriginal;
+};
+
+// Every installed bitmap of the version, and every backup file missing from the installation.
+struct CInstallationState {
+    std::array<std::vector<CInstalledFile>, 2> m_files; // [0] ICON16, [1] ICON24
+    std::array<CBackupList, 2> m_lists;
+    std::array<ListState, 2> m_listStates{ListState::kNone, ListState::kNone};
+    // Backup files that disagree with their folder's list (missing, of another size, or lost),
+    // and lists that are not whole, by path: what the backup's check notes.
+    std::array<std::vector<std::string>, 2> m_damaged;
+    CWrittenRecord m_record;
+    // The record can tell the tool's writes from newer originals: the record is there, whole and
+    // complete, and the registry names this folder's backup as the one in use; or there is no
+    // record, and the registry says no switch is outstanding from this folder. Otherwise (a backup from an earlier
+    // version, or a backup another copy of the tool has used since) nothing that differs from the
+    // backup is taken for an original: it is kUnknownChanged.
+    bool m_bTrusted = false;
+    // The newer originals taken into the backup by this run: the installed file, and where the
+    // backup file it replaced was kept (empty for one the backup did not have).
+    struct CTakenIn {
+        std::string m_strInstalled;
+        std::string m_strAside;
+    };
+    std::vector<CTakenIn> m_takenIn;
+    // A switch's: what each row is about to write, by size and row (its old look's size and
+    // time; no time where the row writes nothing).
+    std::array<std::vector<CWrittenFile>, 2> m_pending;
+
+    // Once a switch has recorded what it will write, it needs only the record: the lists and
+    // the classification go, so that they do not sit beside the copies (a few hundred bytes a
+    // bitmap on a large installation).
+    void KeepRecordOnly() {
+        m_files = {};
+        m_lists = {};
+    }
+};
+
+// Walks each installed and backup folder once (sizes and last-write times from the walk) and
+// classifies every file. A file is read only where its size and time agree neither with the
+// backup's file nor with the record. False when a list or the record could not be read (noted).
+bool ClassifyInstallation(CWorkContext& work, CInstallationState& state);
+
+// The journal's steps. Each writes the record durably and is false (the failure noted) when it
+// could not: a run goes on to write into the installation only once its Starting step is done.
+// A new backup of an installation that holds no writes of the tool: the record, kept for its
+// history, is complete from now on.
+bool RecordNewBackup(CWorkContext& work);
+// A switch's targets, in progress: each row's installed bitmap where it and the row's old look
+// are both there, with the old look's size and time.
+bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state);
+// Each copied row's target holds what the tool wrote, with its checksum; a copy that failed
+// leaves its target unknown (the tool's, whatever it holds). writes: CopyMapped's, by size.
+bool RecordSwitchDone(CWorkContext& work, CInstallationState& state,
+                      const std::array<std::vector<CRowWrite>, 2>& writes);
+// A restore's targets (what RestoreBackup will write), in progress.
+bool RecordRestoreStarting(CWorkContext& work, CInstallationState& state);
+// The targets RestoreBackup wrote hold originals again; complete: every target was restored, and
+// the installation holds no write of the tool but failed ones.
+bool RecordRestoreDone(CWorkContext& work, CInstallationState& state, bool complete);
+// Whether RestoreBackup writes the file: what the tool wrote, or may have, and what is missing.
+bool IsRestoreTarget(InstalledKind kind);
+
+// True when this folder's record names a bitmap that is still installed as the tool wrote it (or
+// one whose copy was cut off): evidence that the installation is switched.
+bool WrittenStillInstalled(const CWorkContext& work);
+
+} // namespace tessival
