@@ -76,8 +76,14 @@ TEST(SingleRun, ASecondDialogShowsTheFirstAndAScriptWaitsForIt) {
     CTool first(setup);
     ASSERT_TRUE(first.Started());
     // As the user would, through the window menu: another process's ShowWindow does not reach it.
-    PostMessageA(first.Dialog(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(WaitUntil([&] { return IsIconic(first.Dialog()) != FALSE; }, 5000)) << "the dialog did not minimise";
+    // Asked again every 2 s, for 20 s: on a loaded machine a dialog just shown may not have taken
+    // the first request.
+    bool minimised = false;
+    for (int i = 0; i < 10 && !minimised; ++i) {
+        PostMessageA(first.Dialog(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        minimised = WaitUntil([&] { return IsIconic(first.Dialog()) != FALSE; }, 2000);
+    }
+    ASSERT_TRUE(minimised) << "the dialog did not minimise within 20 s";
     {
         const double started = NowMs();
         CCommandLineRun script(setup.m_strExe, "/switch");
