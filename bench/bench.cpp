@@ -23,7 +23,7 @@
 
 #include "bench_support.h"
 #include "e2e/fixture.h"
-#include "files/originals.h"
+#include "files/switch_state.h"
 #include "win/path.h"
 #include "files/work_context.h"
 #include "resource.h"
@@ -34,7 +34,7 @@
 #include "files/backup.h"
 #include "files/written_record.h"
 #include "files/backup_list.h"
-#include "files/icon_table.h"
+#include "files/comparison_table.h"
 #include "files/map_file.h"
 #include "files/mapped_copy.h"
 #include "files/run_log.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # For a developer working as root in the checkout: builds in build/NAME (owned by the test user)
 # and runs the tests there as that user, without copying the tree. Extra arguments go to ctest,
-# e.g.  bash scripts/dev-test.sh mine -R test_paths
+# e.g.  bash scripts/dev-test.sh mine -R test_path
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 src=$(cd "$here/.." && pwd)

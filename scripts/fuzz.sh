@@ -17,12 +17,12 @@ mkdir -p "$out/corpus" "$out/findings"
 
 # Only the parts that include no Windows header: the parser, its encoding step, the separator
 # helpers, the tables.
-sources=(src/win/ansi_text.cpp src/win/path.cpp src/map/icon_map.cpp src/map/map_encoding.cpp
-         tests/fuzz/icon_map_fuzz.cpp)
-binary="$out/icon_map_fuzz"
+sources=(src/win/ansi_text.cpp src/win/path.cpp src/map/icon_id_map.cpp src/map/map_encoding.cpp
+         tests/fuzz/icon_id_map_fuzz.cpp)
+binary="$out/icon_id_map_fuzz"
 need_build=0
 [ -x "$binary" ] || need_build=1
-for s in "${sources[@]}" src/win/ansi_text.h src/win/code_page.h src/win/path.h src/map/icon_map.h src/map/map_encoding.h; do
+for s in "${sources[@]}" src/win/ansi_text.h src/win/code_page.h src/win/path.h src/map/icon_id_map.h src/map/map_encoding.h; do
     [ "$src/$s" -nt "$binary" ] && need_build=1
 done
 if [ $need_build -eq 1 ]; then

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/icon_set.h"
+#include "files/installation.h"
 #include "files/work_context.h"
 #include "files/written_record.h"
 

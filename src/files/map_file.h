@@ -2,7 +2,7 @@
 #pragma once
 
 #include "files/work_context.h"
-#include "map/icon_map.h"
+#include "map/icon_id_map.h"
 
 namespace tessival {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "files/icon_set.h"
+#include "files/installation.h"
 #include "files/work_context.h"
 
 namespace tessival {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "files/icon_set.h"
+#include "files/installation.h"
 #include "files/progress.h"
-#include "map/icon_map.h"
+#include "map/icon_id_map.h"
 #include "win/copy_threads.h"
 #include "win/file_copy.h"
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "files/originals.h"
+#include "files/switch_state.h"
 #include "win/ansi_text.h"
 #include "win/checksum.h"
 #include "win/code_page.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "files/backup_list.h"
-#include "files/icon_set.h"
+#include "files/installation.h"
 #include "files/mapped_copy.h"
 #include "files/work_context.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "map/icon_map.h"
+#include "map/icon_id_map.h"
 
 namespace tessival {
 

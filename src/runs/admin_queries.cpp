@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "files/backup_verify.h"
-#include "files/icon_catalog.h"
+#include "files/catalog_page.h"
 #include "files/map_file.h"
-#include "files/originals.h"
+#include "files/switch_state.h"
 #include "files/run_log.h"
 #include "files/work_context.h"
 #include "runs/exit_codes.h"

@@ -1,7 +1,7 @@
 // The lock names of a run, from its folders as the file system compares them.
 #include "runs/run_guard.h"
 
-#include "files/icon_set.h"
+#include "files/installation.h"
 #include "win/ansi_text.h"
 #include "win/code_page.h"
 #include "win/path.h"

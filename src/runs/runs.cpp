@@ -10,10 +10,10 @@
 
 #include "files/backup.h"
 #include "files/folder_copy.h"
-#include "files/icon_table.h"
+#include "files/comparison_table.h"
 #include "files/map_file.h"
 #include "files/mapped_copy.h"
-#include "files/originals.h"
+#include "files/switch_state.h"
 #include "files/run_log.h"
 #include "files/written_record.h"
 #include "runs/map_message.h"

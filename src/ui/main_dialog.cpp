@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "files/originals.h"
+#include "files/switch_state.h"
 #include "resource.h"
 #include "runs/messages.h"
 #include "ui/about_dialog.h"

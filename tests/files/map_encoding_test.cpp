@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/fixture.h"
-#include "map/icon_map.h"
+#include "map/icon_id_map.h"
 #include "map/map_encoding.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"

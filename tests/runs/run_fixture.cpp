@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "map/icon_map.h"
+#include "map/icon_id_map.h"
 
 namespace tessival::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "map/icon_map.h"
+#include "map/icon_id_map.h"
 
 namespace tessival::test {
 

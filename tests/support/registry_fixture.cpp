@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "files/icon_set.h"
-#include "files/originals.h"
+#include "files/installation.h"
+#include "files/switch_state.h"
 
 namespace tessival::test {
 

@@ -1,4 +1,5 @@
-// Folder copy and mapped copy on real folders: what is copied, what ticks, the exact run lines.
+// The mapped copy on real folders: what is copied, what ticks, the exact run lines, the bitmap
+// checks and the rows that share an installed bitmap.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "win/handles.h"
-#include "map/icon_map.h"
+#include "map/icon_id_map.h"
 #include "win/path.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"
@@ -21,7 +22,6 @@
 #include "win/file_find.h"
 #include "win/file_system.h"
 #include "files/mapped_copy.h"
-#include "files/folder_copy.h"
 #include "files/bitmap_check.h"
 
 namespace tessival {
@@ -36,157 +36,6 @@ using test::WriteBytes;
 
 // "ファイルが存在しません" as CP932 bytes, spelt out so that a wrong source charset shows.
 const std::string kMissing = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
-
-// Names as the folder enumeration returns them, which is the order the copy meets them.
-std::vector<std::string> EnumerationOrder(const std::string& folder) {
-    std::vector<std::string> names;
-    CFileEnumerator files(folder);
-    for (std::string name; files.Next(name);) names.push_back(name);
-    return names;
-}
-
-class FolderCopy : public ::testing::Test {
-protected:
-    CTestFolder m_root{"copy"};
-    CCountingProgress m_progress;
-    CWorkContext m_work{m_root.Dir(), m_progress};
-    std::string m_source = m_root / "src";
-    std::string m_target = m_root / "dst";
-
-    void SetUp() override {
-        test::MakeDirs(m_source);
-        test::MakeDirs(m_target);
-    }
-};
-
-TEST_F(FolderCopy, CountsAndCopiesPlainFilesOnly) {
-    WriteBytes(m_source + "\\1.bmp", MakeBmp(1));
-    WriteBytes(m_source + "\\2.bmp", MakeBmp(2));
-    WriteBytes(m_source + "\\3.bmp", MakeBmp(3));
-    test::MakeDirs(m_source + "\\sub");
-    WriteBytes(m_source + "\\sub\\4.bmp", MakeBmp(4));
-
-    EXPECT_EQ(CopyFolder(m_work, m_source, ""), 3);
-    EXPECT_EQ(m_progress.m_nTicks, 0u) << "count mode never ticks";
-    EXPECT_TRUE(m_work.m_runLines.empty());
-
-    EXPECT_EQ(CopyFolder(m_work, m_source, m_target), 0);
-    EXPECT_EQ(m_progress.m_nTicks, 3u);
-    EXPECT_TRUE(m_work.m_runLines.empty());
-    EXPECT_EQ(test::ListFiles(m_target), (std::vector<std::string>{"1.bmp", "2.bmp", "3.bmp"}));
-    for (unsigned i = 1; i <= 3; ++i)
-        EXPECT_EQ(ReadBytes(m_target + "\\" + std::to_string(i) + ".bmp"), MakeBmp(i)) << i;
-    EXPECT_FALSE(PathExists(m_target + "\\sub")) << "subfolders are not entered or created";
-}
-
-TEST_F(FolderCopy, AttributesNeitherHideSourcesNorProtectTargets) {
-    const struct {
-        const char* name;
-        DWORD sourceAttributes;
-        DWORD targetAttributes; // 0: no target yet
-    } cases[] = {
-        {"hidden.bmp", FILE_ATTRIBUTE_HIDDEN, 0},
-        {"system.bmp", FILE_ATTRIBUTE_SYSTEM, 0},
-        {"readonly.bmp", FILE_ATTRIBUTE_READONLY, 0},
-        {"over-readonly.bmp", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY},
-        {"over-hidden.bmp", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN},
-        {"both-readonly.bmp", FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY},
-    };
-    unsigned seed = 10;
-    for (const auto& c : cases) {
-        const std::string from = m_source + "\\" + c.name;
-        WriteBytes(from, MakeBmp(seed++));
-        SetFileAttributesA(from.c_str(), c.sourceAttributes);
-        if (c.targetAttributes) {
-            const std::string to = m_target + "\\" + c.name;
-            WriteBytes(to, "old");
-            SetFileAttributesA(to.c_str(), c.targetAttributes);
-        }
-    }
-    EXPECT_EQ(CopyFolder(m_work, m_source, ""), 6);
-    EXPECT_EQ(CopyFolder(m_work, m_source, m_target), 0);
-    EXPECT_TRUE(m_work.m_runLines.empty());
-    seed = 10;
-    for (const auto& c : cases) EXPECT_EQ(ReadBytes(m_target + "\\" + c.name), MakeBmp(seed++)) << c.name;
-}
-
-// The attributes are reset only once a copy has been refused; a target that stays locked after
-// that is still one failed copy, one tick and one line.
-TEST_F(FolderCopy, ProtectedTargetThatStaysLockedFailsOnce) {
-    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_SYSTEM}}) {
-        SCOPED_TRACE(attributes);
-        m_work.m_runLines.clear();
-        m_progress.m_nTicks = 0;
-        const std::string from = m_source + "\\locked.bmp", to = m_target + "\\locked.bmp";
-        WriteBytes(from, MakeBmp(1));
-        WriteBytes(to, "installed");
-        SetFileAttributesA(to.c_str(), attributes);
-        {
-            const CUniqueFile held = HoldOpen(to);
-            EXPECT_EQ(CopyFolder(m_work, m_source, m_target), -1);
-        }
-        EXPECT_EQ(m_progress.m_nTicks, 1u);
-        EXPECT_EQ(m_work.m_runLines, std::vector<std::string>{from + " -> " + to});
-        EXPECT_EQ(ReadBytes(to), "installed");
-        // Unlocked, the same target is replaced.
-        EXPECT_EQ(CopyFolder(m_work, m_source, m_target), 0);
-        EXPECT_EQ(ReadBytes(to), MakeBmp(1));
-    }
-}
-
-TEST_F(FolderCopy, FailedCopiesTickAndAreReportedInOrder) {
-    for (unsigned i = 0; i < 10; ++i) WriteBytes(m_source + "\\f" + std::to_string(i) + ".bmp", MakeBmp(i));
-    const CUniqueFile held3 = HoldOpen(m_source + "\\f3.bmp");
-    WriteBytes(m_target + "\\f7.bmp", "installed");
-    const CUniqueFile held7 = HoldOpen(m_target + "\\f7.bmp");
-
-    EXPECT_EQ(CopyFolder(m_work, m_source, m_target), -1);
-    EXPECT_EQ(m_progress.m_nTicks, 10u) << "a failed copy ticks like a successful one";
-    std::vector<std::string> expected;
-    for (const std::string& name : EnumerationOrder(m_source))
-        if (name == "f3.bmp" || name == "f7.bmp")
-            expected.push_back(m_source + "\\" + name + " -> " + m_target + "\\" + name);
-    EXPECT_EQ(m_work.m_runLines, expected);
-    EXPECT_EQ(test::ListFiles(m_target).size(), 9u);
-    EXPECT_EQ(ReadBytes(m_target + "\\f9.bmp"), MakeBmp(9)) << "the loop goes on after a failure";
-}
-
-TEST_F(FolderCopy, MissingOrEmptySourceIsNoError) {
-    const std::string empty = m_root / "empty";
-    test::MakeDirs(empty);
-    for (const std::string& source : {m_root / "absent", empty}) {
-        EXPECT_EQ(CopyFolder(m_work, source, ""), 0) << source;
-        EXPECT_EQ(CopyFolder(m_work, source, m_target), 0) << source;
-    }
-    EXPECT_EQ(m_progress.m_nTicks, 0u);
-    EXPECT_TRUE(m_work.m_runLines.empty());
-}
-
-// A missing target folder makes every copy fail, and the run line shows the joined paths.
-TEST_F(FolderCopy, TrailingSeparatorsAreNotDoubled) {
-    const std::string japanese = m_root / "機能"; // ends in the trail byte 5C
-    test::MakeDirs(japanese);
-    WriteBytes(japanese + "\\a.bmp", MakeBmp(1));
-    WriteBytes(m_source + "\\a.bmp", MakeBmp(1));
-    const std::string nowhere = m_root / "表";
-    const struct {
-        std::string source;
-        std::string target;
-        std::string line;
-    } cases[] = {
-        {m_source, nowhere, m_source + "\\a.bmp -> " + nowhere + "\\a.bmp"},
-        {m_source + "\\", nowhere, m_source + "\\a.bmp -> " + nowhere + "\\a.bmp"},
-        {m_source, nowhere + "\\", m_source + "\\a.bmp -> " + nowhere + "\\a.bmp"},
-        {japanese, nowhere, japanese + "\\a.bmp -> " + nowhere + "\\a.bmp"},
-        {japanese + "\\", nowhere + "\\", japanese + "\\a.bmp -> " + nowhere + "\\a.bmp"},
-    };
-    for (const auto& c : cases) {
-        m_work.m_runLines.clear();
-        EXPECT_EQ(CopyFolder(m_work, c.source, ""), 1) << c.source;
-        EXPECT_EQ(CopyFolder(m_work, c.source, c.target), -1) << c.source;
-        EXPECT_EQ(m_work.m_runLines, std::vector<std::string>{c.line}) << c.source << " / " << c.target;
-    }
-}
 
 // An old-look set and an installed set below one program folder whose name ends in 5C.
 class MappedCopy : public ::testing::Test {
@@ -417,52 +266,6 @@ TEST_F(MappedCopy, OnlyAWholeBitmapOfTheInstalledSizeIsCopied) {
         const bool copied = c.line.empty();
         EXPECT_EQ(ReadBytes(m_inst16 + "\\0" + c.oldId + "0.bmp"), copied ? c.oldLook : c.installed) << c.oldId;
         EXPECT_EQ(m_work.m_records[i]->m_bMissing, !copied) << c.oldId;
-    }
-}
-
-// The headers as writers other than ours lay them out: a core header, rows from the top, run-length
-// pixels; and headers that do not agree with the file.
-TEST(BitmapCheck, HeadersAgainstTheFile) {
-    const auto patched = [](std::string b, std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(value >> (8 * i));
-        return b;
-    };
-    const std::string bmp = MakeBmp(7);       // 16 x 16, 1 bit, info header, 62 + 64 bytes
-    std::string core(14 + 12 + 6 + 64, '\0'); // headers, a two-colour palette of 3 bytes each, pixels
-    core[0] = 'B', core[1] = 'M';
-    core = patched(core, 2, static_cast<std::uint32_t>(core.size()));
-    core = patched(core, 10, 14 + 12 + 6);
-    core = patched(core, 14, 12);
-    core = patched(core, 18, 16 | 16 << 16); // width and height, 16 bits each
-    core = patched(core, 22, 1 | 1 << 16);   // planes, bits
-    const struct {
-        const char* name;
-        std::string bytes;
-        BitmapProblem problem;
-    } cases[] = {
-        {"as ours", bmp, BitmapProblem::kNone},
-        {"rows from the top", patched(bmp, 22, static_cast<std::uint32_t>(-16)), BitmapProblem::kNone},
-        {"core header", core, BitmapProblem::kNone},
-        {"bytes past the stated size", bmp + "tail", BitmapProblem::kNone},
-        {"run-length, its length inside", patched(patched(bmp, 30, 1), 34, 64), BitmapProblem::kNone},
-        {"run-length, its length past the end", patched(patched(bmp, 30, 1), 34, 65), BitmapProblem::kCutShort},
-        {"file size past the end", patched(bmp, 2, static_cast<std::uint32_t>(bmp.size() + 1)),
-         BitmapProblem::kCutShort},
-        {"pixels cut short, file size 0", patched(bmp, 2, 0).substr(0, bmp.size() - 1), BitmapProblem::kCutShort},
-        {"no width", patched(bmp, 18, 0), BitmapProblem::kCutShort},
-        {"3 bits a pixel", patched(bmp, 28, 3), BitmapProblem::kCutShort},
-        {"header size unknown", patched(bmp, 14, 20), BitmapProblem::kCutShort},
-        {"header only", bmp.substr(0, 14), BitmapProblem::kNotBitmap},
-        {"other signature", "MB" + bmp.substr(2), BitmapProblem::kNotBitmap},
-        {"16 x 32", patched(bmp, 22, 32), BitmapProblem::kCutShort},
-        {"16 x 32, whole", patched(patched(bmp, 22, 32), 2, 0) + std::string(64, '\0'), BitmapProblem::kWrongSize},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(CheckOldLook(c.bytes, MakeBmp(8).substr(0, kBitmapHeadBytes)), c.problem);
-        if (c.problem == BitmapProblem::kNone || c.problem == BitmapProblem::kWrongSize) {
-            EXPECT_EQ(CheckOldLook(c.bytes, "no BMP"), BitmapProblem::kNone) << "an installed file of no BMP";
-        }
     }
 }
 

@@ -1,5 +1,5 @@
 // Writing and opening the comparison table.
-#include "files/icon_table.h"
+#include "files/comparison_table.h"
 
 #include <windows.h>
 #include <shellapi.h>

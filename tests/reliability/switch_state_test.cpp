@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "win/handles.h"
-#include "files/originals.h"
+#include "files/switch_state.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"
 

@@ -8,7 +8,7 @@
 
 #include "win/desktop_shell.h"
 #include "win/handles.h"
-#include "files/icon_table.h"
+#include "files/comparison_table.h"
 #include "win/text_file.h"
 #include "support/shell_association.h"
 #include "support/hold_open.h"
@@ -199,7 +199,7 @@ TEST_F(IconTableShell, WithoutTheDesktopShellTheToolOpensItItself) {
                                test::ShellQuote(test::Utf8Of(m_root / "IconTable.html")) + " wine " +
                                test::ShellQuote(unixSelf) + " --gtest_filter=IconTableShellChild.* >/dev/null 2>&1";
     ASSERT_TRUE(test::RunUnixShell(script, 60000)) << "the child failed or did not end within 60 s";
-    ExpectOpenedOnceBy(shell, "test_icon_table.exe");
+    ExpectOpenedOnceBy(shell, "test_comparison_table.exe");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Where the originals are kept: the record in the registry, the backup it names, and the test of
 // an installation that already shows the old look.
-#include "files/originals.h"
+#include "files/switch_state.h"
 
 #include <windows.h>
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "files/icon_set.h"
-#include "map/icon_map.h"
+#include "files/installation.h"
+#include "map/icon_id_map.h"
 #include "win/hold_waits.h"
 
 namespace tessival {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "files/backup_list.h"
-#include "files/originals.h"
+#include "files/switch_state.h"
 #include "resource.h"
 #include "run_fixture.h"
 #include "run_session.h"

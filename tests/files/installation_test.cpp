@@ -1,7 +1,7 @@
 // Installation lookup from the real registry of the test prefix, and the three sets' folders.
 #include <gtest/gtest.h>
 
-#include "files/icon_set.h"
+#include "files/installation.h"
 #include "win/path.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"

@@ -82,8 +82,8 @@ TEST(PathUtils, ProgramFolderHoldsTheRunningProgram) {
     EXPECT_EQ(folder.back(), '\\');
     char name[4096] = {};
     GetModuleFileNameA(nullptr, name, sizeof name);
-    EXPECT_EQ(folder + "test_paths.exe", std::string(name));
-    EXPECT_TRUE(PathExists(folder + "test_paths.exe"));
+    EXPECT_EQ(folder + "test_path.exe", std::string(name));
+    EXPECT_TRUE(PathExists(folder + "test_path.exe"));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "win/handles.h"
-#include "map/icon_map.h"
+#include "map/icon_id_map.h"
 #include "win/path.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"

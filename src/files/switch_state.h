@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "files/icon_set.h"
+#include "files/installation.h"
 #include "files/work_context.h"
 
 namespace tessival {

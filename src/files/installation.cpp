@@ -1,5 +1,5 @@
 // Installation lookup in the registry and the folders of the three icon sets.
-#include "files/icon_set.h"
+#include "files/installation.h"
 
 #include <windows.h>
 

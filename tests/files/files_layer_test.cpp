@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/icon_table.h"
+#include "files/comparison_table.h"
 #include "win/path.h"
 #include "files/work_context.h"
 #include "support/counting_progress.h"

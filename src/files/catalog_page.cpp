@@ -1,10 +1,10 @@
 // Writing the catalogue of every bitmap.
-#include "files/icon_catalog.h"
+#include "files/catalog_page.h"
 
 #include <map>
 #include <utility>
 
-#include "files/icon_table.h"
+#include "files/comparison_table.h"
 #include "win/ansi_text.h"
 #include "win/code_page.h"
 #include "win/file_find.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "files/icon_set.h"
+#include "files/installation.h"
 #include "win/hold_waits.h"
 
 namespace tessival {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "win/ansi_text.h"
-#include "map/icon_map.h"
+#include "map/icon_id_map.h"
 #include "map/map_encoding.h"
 #include "win/path.h"
 
