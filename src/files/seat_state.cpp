@@ -85,7 +85,8 @@ std::string Folded(const std::string& name) {
 CTargetCounts ClassifyTargets(CWorkContext& work, const CIconSet& backup) {
     CTargetCounts counts;
     // The record lives beside this folder's own backup. A backup from an earlier version has none,
-    // nor has one found in another folder: there the bytes answer, as they did before the record.
+    // nor has one found in another folder: there the bytes answer, as they did before the record,
+    // and so they do when the record or a list cannot be read now.
     CInstallationState state;
     const bool ownBackup =
         PathExists(work.m_backupSet.m_strIcon16Folder) || PathExists(work.m_backupSet.m_strIcon24Folder);
