@@ -1,4 +1,4 @@
-// Classifying the map's targets by their bytes.
+// Classifying the map's targets: by the record of what the tool wrote, or else by their bytes.
 #include "files/seat_state.h"
 
 #include <windows.h>
@@ -6,9 +6,13 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "files/backup_list.h"
+#include "files/written_record.h"
+#include "win/ansi_text.h"
 #include "win/checksum.h"
+#include "win/code_page.h"
 #include "win/file_system.h"
 #include "win/handles.h"
 #include "win/path.h"
@@ -53,10 +57,42 @@ struct CBackupSide {
     }
 };
 
+// Counts one target by its bytes: the old look's, the backup's original, or else (with a backup) newer.
+void CountByBytes(CTargetCounts& counts, const CBackupSide& side, const std::string& installedPath,
+                  const std::string& oldLookPath, const std::string& name) {
+    const std::optional<std::string> installed = ReadShared(installedPath);
+    if (!installed) {
+        ++counts.m_nMissing;
+        return;
+    }
+    const std::optional<std::string> oldLook = ReadShared(oldLookPath);
+    if (oldLook && *oldLook == *installed) {
+        ++counts.m_nOldLook;
+    } else if (!side.m_bThere || side.HoldsOriginal(name, *installed)) {
+        ++counts.m_nOriginal;
+        if (oldLook) ++counts.m_nSwitchableOriginal;
+    } else {
+        ++counts.m_nNewer;
+    }
+}
+
+std::string Folded(const std::string& name) {
+    return FoldAsciiCase(name, SystemLeadBytes());
+}
+
 } // namespace
 
-CTargetCounts ClassifyTargets(const CWorkContext& work, const CIconSet& backup) {
+CTargetCounts ClassifyTargets(CWorkContext& work, const CIconSet& backup) {
     CTargetCounts counts;
+    // The record lives beside this folder's own backup. A backup from an earlier version has none,
+    // nor has one found in another folder: there the bytes answer, as they did before the record,
+    // and so they do when the record or a list cannot be read now.
+    CInstallationState state;
+    const bool ownBackup =
+        PathExists(work.m_backupSet.m_strIcon16Folder) || PathExists(work.m_backupSet.m_strIcon24Folder);
+    counts.m_bByRecord = ownBackup && backup.m_strIcon16Folder == work.m_backupSet.m_strIcon16Folder &&
+                         PathExists(WrittenRecordPath(work.m_backupSet)) && ClassifyInstallation(work, state);
+    counts.m_bCutShort = counts.m_bByRecord && state.m_record.m_bInProgress;
     const CSizeFolders sizes = SizeFolders(work.m_oldLookSet, work.m_installedSet);
     const std::array<const std::string*, 2> backupFolders = {&backup.m_strIcon16Folder, &backup.m_strIcon24Folder};
     for (std::size_t s = 0; s < sizes.size(); ++s) {
@@ -66,24 +102,40 @@ CTargetCounts ClassifyTargets(const CWorkContext& work, const CIconSet& backup) 
             side.m_strFolder = AddTrailingSeparator(*backupFolders[s]);
             side.m_state = side.m_list.Read(*backupFolders[s]);
         }
+        std::unordered_map<std::string, InstalledKind> kinds;
+        for (const CInstalledFile& file : state.m_files[s]) kinds.emplace(Folded(file.m_strName), file.m_kind);
         const std::string source = AddTrailingSeparator(sizes[s].m_strFrom);
         const std::string target = AddTrailingSeparator(sizes[s].m_strTo);
         for (const auto& record : work.m_records) {
             ++counts.m_nTargets;
-            const std::string name = record->m_strNewId + ".bmp";
-            const std::optional<std::string> installed = ReadShared(target + name);
-            if (!installed) {
-                ++counts.m_nMissing;
+            const std::string name = BitmapPath("", record->m_strNewId);
+            const std::string oldLookPath = BitmapPath(source, record->m_strOldId);
+            const auto kind = kinds.find(Folded(name));
+            const InstalledKind known = kind == kinds.end() ? InstalledKind::kMissing : kind->second;
+            if (!counts.m_bByRecord || known == InstalledKind::kUnknownChanged) {
+                CountByBytes(counts, side, target + name, oldLookPath, name);
                 continue;
             }
-            const std::optional<std::string> oldLook = ReadShared(BitmapPath(source, record->m_strOldId));
-            if (oldLook && *oldLook == *installed) {
-                ++counts.m_nOldLook;
-            } else if (!side.m_bThere || side.HoldsOriginal(name, *installed)) {
+            switch (known) {
+            case InstalledKind::kOriginal:
                 ++counts.m_nOriginal;
-                if (oldLook) ++counts.m_nSwitchableOriginal;
-            } else {
+                if (PathExists(oldLookPath)) ++counts.m_nSwitchableOriginal;
+                break;
+            case InstalledKind::kHalfWritten:
+                ++counts.m_nHalfWritten;
+                ++counts.m_nOldLook;
+                break;
+            case InstalledKind::kToolsOwn:
+                ++counts.m_nOldLook;
+                break;
+            case InstalledKind::kNewerOriginal:
+            case InstalledKind::kAdded:
                 ++counts.m_nNewer;
+                break;
+            default:
+                // Not installed: the classification names every installed bitmap.
+                ++counts.m_nMissing;
+                break;
             }
         }
     }

@@ -127,6 +127,7 @@ struct CInstallationState {
 // Walks each installed and backup folder once (sizes and last-write times from the walk) and
 // classifies every file. A file is read only where its size and time agree neither with the
 // backup's file nor with the record. False when a list or the record could not be read (noted).
+// Only reads, files and registry alike: a seat's status is asked of it too.
 bool ClassifyInstallation(CWorkContext& work, CInstallationState& state);
 
 // The journal's steps. Each writes the record durably and is false (the failure noted) when it

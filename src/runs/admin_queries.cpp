@@ -54,8 +54,7 @@ constexpr CStateRow kStates[] = {
     {kStatusBackupKept, "backupkept", "状態: KELOⅡのアイコンです。元のアイコンのバックアップがあります。"},
     {kStatusPartly, "partly", "状態: 途中まで切り替わっています。/switch か /restore をもう一度実行してください。"},
     {kStatusNewerOriginals, "neweroriginals",
-     "状態: KELOⅡの更新で新しくなったアイコンが、まだバックアップに取り込まれていません。/restore "
-     "は実行しないでください（更新前のアイコンに戻ります）。"},
+     "状態: KELOⅡの更新で新しくなったアイコンが、まだバックアップに取り込まれていません。"},
     {kStatusBackupDamaged, "backupdamaged",
      "状態: バックアップが一覧と一致しません。/verify で壊れたファイルを確かめてください。"},
     {kStatusMapUnreadable, "mapunreadable",
@@ -139,8 +138,9 @@ DWORD StatusCodeOf(const CSeatStatus& status) {
     if (!status.m_bMapRead) return kStatusMapUnreadable;
     const CTargetCounts& t = status.m_targets;
     const bool switched = status.m_record == CSeatStatus::Record::kSwitched || t.m_nOldLook > 0;
-    // Switched, and yet some target that a switch writes still holds its original: a run cut short.
-    if (switched && t.m_nSwitchableOriginal > 0) return kStatusPartly;
+    // A run cut short: its record left in progress, a copy cut off, or switched and yet some target
+    // that a switch writes still holds its original.
+    if (t.m_bCutShort || t.m_nHalfWritten > 0 || (switched && t.m_nSwitchableOriginal > 0)) return kStatusPartly;
     if (t.m_nNewer > 0) return kStatusNewerOriginals;
     if (switched) return kStatusSwitched;
     return status.m_backup == CSeatStatus::Backup::kNone ? kStatusNotSwitched : kStatusBackupKept;
@@ -182,11 +182,14 @@ std::string StatusReport(const CSeatStatus& status, DWORD code, const std::strin
         }
         const CTargetCounts& t = status.m_targets;
         if (status.m_bMapRead) {
-            AppendLines(report, "対応表（IconIDMap.csv）の切り替え先 " + std::to_string(t.m_nTargets) +
-                                    "件: KELOアイコン " + std::to_string(t.m_nOldLook) + "件、元のアイコン " +
-                                    std::to_string(t.m_nOriginal) + "件、新しい元のアイコン " +
-                                    std::to_string(t.m_nNewer) + "件、ファイルなし " + std::to_string(t.m_nMissing) +
-                                    "件");
+            AppendLines(report,
+                        "対応表（IconIDMap.csv）の切り替え先 " + std::to_string(t.m_nTargets) + "件: KELOアイコン " +
+                            std::to_string(t.m_nOldLook) + "件" +
+                            (t.m_nHalfWritten > 0
+                                 ? "（うち書き込みが途中で止まったもの " + std::to_string(t.m_nHalfWritten) + "件）"
+                                 : std::string()) +
+                            "、元のアイコン " + std::to_string(t.m_nOriginal) + "件、新しい元のアイコン " +
+                            std::to_string(t.m_nNewer) + "件、ファイルなし " + std::to_string(t.m_nMissing) + "件");
         } else {
             AppendLines(report, "対応表（IconIDMap.csv）を読み込めないため、切り替え先を数えられません。" +
                                     status.m_strMapFailure);
@@ -213,6 +216,11 @@ std::string StatusReport(const CSeatStatus& status, DWORD code, const std::strin
             break;
         }
         AppendLines(report, StateOf(code).m_pszLine);
+        // The record tells them from what the tool wrote, and the next run takes them in; the bytes
+        // alone (a backup from an earlier version) do not, and a restore would put the older ones back.
+        if (code == kStatusNewerOriginals)
+            AppendLines(report, t.m_bByRecord ? "次の /switch か /restore で取り込まれます。"
+                                              : "/restore は実行しないでください（更新前のアイコンに戻ります）。");
         pairs += Pair("record", record) + Pair("map", status.m_bMapRead ? "read" : "unreadable");
         if (status.m_bMapRead)
             pairs += Pair("targets", t.m_nTargets) + Pair("oldlook", t.m_nOldLook) + Pair("original", t.m_nOriginal) +

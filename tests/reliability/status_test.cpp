@@ -157,26 +157,41 @@ std::vector<CSeatCase> SeatCases() {
          },
          "code=2 state=backupkept version=5.0 record=notswitched map=read targets=24 oldlook=0 original=24 newer=0 "
          "missing=0 backup=whole damaged=0"},
-        // The switch goes through the 24-pixel bitmaps in no set order: how many it wrote before the
-        // kill is the last line's to say, and only the state is fixed.
+        // The switch goes through the 24-pixel bitmaps in no set order, and their bytes are whatever
+        // the kill left: every target of the record it left in progress (or of the copy that gave up
+        // on the held bitmap) is the tool's, so all 24 count as written, none as an original.
         {"a switch killed part-way", KillSwitchPartWay, 3,
          [](const CToolSetup& s) {
              return std::vector<std::string>{
                  Installation(s), kRecordSwitched, WholeBackup(s),
                  "状態: 途中まで切り替わっています。/switch か /restore をもう一度実行してください。"};
          },
-         "code=3 state=partly version=5.0 record=switched map=read targets=24"},
+         "code=3 state=partly version=5.0 record=switched map=read targets=24 oldlook=24 original=0 newer=0 "
+         "missing=0 backup=whole damaged=0"},
+        // Besides the update of six 16-pixel targets, the map's second row now names another old
+        // look, and the first row's 24-pixel old look was redrawn in KELO: their 24-pixel targets are
+        // still what the tool wrote, which their bytes alone no longer say.
         {"after a KELOⅡ update, before the next switch",
          [](CToolSetup& s) {
              Switch(s);
              WriteTargets(s, 16, 0, 6, [](int i) { return MakeBmp(5000000u + static_cast<unsigned>(i), 16); });
+             WriteBytes(s.OldLookFolder(24) + "\\1000.bmp", MakeBmp(6000000u, 24));
+             for (const int size : {16, 24}) WriteBytes(s.OldLookFolder(size) + "\\1901.bmp", MakeBmp(6000001u, size));
+             std::string map = ReadBytes(s.Map()).value_or("");
+             const std::size_t row = map.find("\r\n1001,");
+             ASSERT_NE(row, std::string::npos) << map;
+             map.replace(row + 2, 4, "1901");
+             WriteBytes(s.Map(), map);
          },
          4,
          [](const CToolSetup& s) {
              return std::vector<std::string>{
-                 Installation(s), kRecordSwitched, Targets(18, 0, 6), WholeBackup(s),
-                 "状態: KELOⅡの更新で新しくなったアイコンが、まだバックアップに取り込まれていません。/restore "
-                 "は実行しないでください（更新前のアイコンに戻ります）。"};
+                 Installation(s),
+                 kRecordSwitched,
+                 Targets(18, 0, 6),
+                 WholeBackup(s),
+                 "状態: KELOⅡの更新で新しくなったアイコンが、まだバックアップに取り込まれていません。",
+                 "次の /switch か /restore で取り込まれます。"};
          },
          "code=4 state=neweroriginals version=5.0 record=switched map=read targets=24 oldlook=18 original=0 newer=6 "
          "missing=0 backup=whole damaged=0"},
