@@ -18,13 +18,6 @@ namespace tessival {
 namespace {
 
 constexpr char kHeader[] = "TessivalBackupList 1";
-bool ParseNumber(std::string_view text, int base, std::uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    char* end = nullptr;
-    const std::string copy(text);
-    value = std::strtoull(copy.c_str(), &end, base);
-    return end == copy.c_str() + copy.size() && std::isxdigit(static_cast<unsigned char>(copy[0]));
-}
 
 } // namespace
 
@@ -76,7 +69,7 @@ ListState CBackupList::Read(const std::string& folder, CHoldBudget* holds, CCopy
         if (tab1 == std::string_view::npos) return m_files.clear(), ListState::kDamaged;
         if (line.substr(0, tab1) == "end") {
             std::uint64_t count = 0;
-            if (!ParseNumber(line.substr(tab1 + 1), 10, count) || count != lines)
+            if (!ParseJournalNumber(line.substr(tab1 + 1), 10, count) || count != lines)
                 return m_files.clear(), ListState::kDamaged;
             ended = true;
             continue;
@@ -88,7 +81,8 @@ ListState CBackupList::Read(const std::string& folder, CHoldBudget* holds, CCopy
         const std::string_view size = line.substr(0, tab1), sum = line.substr(tab1 + 1, tab2 - tab1 - 1);
         if (size == "-" && sum == "-") {
             file.m_bLost = true;
-        } else if (!ParseNumber(size, 10, file.m_nSize) || sum.size() != 16 || !ParseNumber(sum, 16, file.m_nSum)) {
+        } else if (!ParseJournalNumber(size, 10, file.m_nSize) || sum.size() != 16 ||
+                   !ParseJournalNumber(sum, 16, file.m_nSum)) {
             return m_files.clear(), ListState::kDamaged;
         }
         Add(std::move(file));

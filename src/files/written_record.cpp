@@ -26,14 +26,6 @@ namespace {
 
 constexpr char kHeader[] = "TessivalWritten 1";
 
-bool ParseNumber(std::string_view text, int base, std::uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    char* end = nullptr;
-    const std::string copy(text);
-    value = std::strtoull(copy.c_str(), &end, base);
-    return end == copy.c_str() + copy.size() && std::isxdigit(static_cast<unsigned char>(copy[0]));
-}
-
 // The line's fields between tabs; the last one takes the rest of the line (a name may hold anything).
 std::vector<std::string_view> Fields(std::string_view line, std::size_t count) {
     std::vector<std::string_view> fields;
@@ -191,17 +183,18 @@ ListState CWrittenRecord::Read(const std::string& path, CHoldBudget* holds, CCop
         }
         if (line.substr(0, 4) == "end\t") {
             std::uint64_t count = 0;
-            if (!ParseNumber(line.substr(4), 10, count) || count != files) return damaged();
+            if (!ParseJournalNumber(line.substr(4), 10, count) || count != files) return damaged();
             ended = true;
             continue;
         }
         const std::vector<std::string_view> f = Fields(line, 5);
         if (f.size() != 5 || (f[0] != "16" && f[0] != "24") || f[4].empty()) return damaged();
         CWrittenFile file;
-        if (!ParseNumber(f[1], 10, file.m_nSize) || f[2].size() != 16 || !ParseNumber(f[2], 16, file.m_nTime))
+        if (!ParseJournalNumber(f[1], 10, file.m_nSize) || f[2].size() != 16 ||
+            !ParseJournalNumber(f[2], 16, file.m_nTime))
             return damaged();
         if (f[3] != "-") {
-            if (f[3].size() != 16 || !ParseNumber(f[3], 16, file.m_nSum)) return damaged();
+            if (f[3].size() != 16 || !ParseJournalNumber(f[3], 16, file.m_nSum)) return damaged();
             file.m_bKnown = true;
         }
         Add(f[0] == "16" ? 0 : 1, std::string(f[4]), file);

@@ -291,7 +291,9 @@ bool CRunner::TakeInNewer(CInstallationState& state, UINT runningStatus) {
 
 std::string CRunner::TakenInLine() const {
     if (m_nTakenIn == 0) return {};
-    return "\n" + FormatText(IDS_TAKEN_IN_COUNT, {std::to_string(m_nTakenIn)});
+    // Appended, not prefixed: GCC 12 warns of a false overlap in "\n" + a temporary.
+    std::string line = "\n";
+    return line.append(FormatText(IDS_TAKEN_IN_COUNT, {std::to_string(m_nTakenIn)}));
 }
 
 // A backup that does not agree with its list is never relied on. While the installation may be

@@ -1,6 +1,9 @@
 // Reading and durably writing the tool's journal files.
 #include "win/durable_file.h"
 
+#include <cctype>
+#include <cstdlib>
+
 #include "win/file_system.h"
 #include "win/handles.h"
 #include "win/text_file.h"
@@ -63,6 +66,14 @@ DWORD WriteJournalFile(const std::string& path, const std::string& bytes, CHoldB
     const DWORD moved = MoveDurably(fresh, path, MOVEFILE_REPLACE_EXISTING, holds);
     if (moved != ERROR_SUCCESS) return fail(moved, path);
     return ERROR_SUCCESS;
+}
+
+bool ParseJournalNumber(std::string_view text, int base, std::uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    char* end = nullptr;
+    const std::string copy(text);
+    value = std::strtoull(copy.c_str(), &end, base);
+    return end == copy.c_str() + copy.size() && std::isxdigit(static_cast<unsigned char>(copy[0]));
 }
 
 } // namespace tessival

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "win/file_copy.h"
 #include "win/hold_waits.h"
@@ -19,5 +21,8 @@ DWORD ReadJournalFile(const std::string& path, std::string& bytes, CHoldBudget* 
 // Writes bytes as path durably: a new file beside it, flushed, and renamed over the old one with
 // the rename made durable. The Windows error, or ERROR_SUCCESS; the file it was met on in *failure.
 DWORD WriteJournalFile(const std::string& path, const std::string& bytes, CHoldBudget* holds, CCopyFailure* failure);
+// One number of a journal line, in base (10 or 16), whole: false for an empty field, a sign, or
+// anything after the digits.
+bool ParseJournalNumber(std::string_view text, int base, std::uint64_t& value);
 
 } // namespace tessival
