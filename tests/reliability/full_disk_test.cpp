@@ -158,22 +158,51 @@ std::vector<CCase> Cases() {
                          EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second);
                          EXPECT_TRUE(BackupWhole(s));
                      }});
-    cases.push_back({"table", "the table runs out of space", true,
-                     [](CToolSetup& s) {
-                         SwitchAndRestoreFirst(s);
-                         DeleteFileA(s.Table().c_str());
-                     },
-                     // The log of the restore before, which this switch writes over, keeps its page.
-                     [](CToolSetup&) { return 0ull; },
-                     [](const CToolSetup& s, DWORD code) {
-                         EXPECT_NE(code, 1u) << "switched with rows missing, and the table not written: the code "
-                                                "says nothing of the table";
-                         EXPECT_LT(code, 8u) << "the bitmaps are switched";
-                         const std::string log = ReadBytes(s.Log()).value_or("");
-                         EXPECT_NE(log.find("IconTable.html"), std::string::npos) << "the log names the table: " << log;
-                         EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second);
-                         EXPECT_TRUE(BackupWhole(s));
-                     }});
+    // The switch writes the record of what the tool wrote anew beside the old one, before its first
+    // write (the rows it is about to write beside the history: about twice the record the first
+    // switch left) and after its copies: that room stays free. Once the record is renamed into
+    // place, what is left is smaller than the table of that switch, which does not fit.
+    static unsigned long long recordPages = 0, tablePages = 0;
+    cases.push_back(
+        {"table", "the table runs out of space", true,
+         [](CToolSetup& s) {
+             // Long names make the table many pages larger than the record, which holds no names.
+             const std::string map = ReadBytes(s.Map()).value_or("");
+             std::string longer;
+             for (std::size_t start = 0, line = 0; start < map.size(); ++line) {
+                 std::size_t end = map.find("\r\n", start);
+                 if (end == std::string::npos) end = map.size();
+                 std::string row = map.substr(start, end - start);
+                 if (line > 0 && !row.empty()) {
+                     const std::size_t newId = row.find(',', row.find(',') + 1);
+                     row.insert(newId, std::string(200, 'x'));
+                     row += std::string(200, 'y');
+                 }
+                 longer += row + "\r\n";
+                 start = end + 2;
+             }
+             WriteBytes(s.Map(), longer);
+             ASSERT_EQ(RunCommandLine(s, "/switch"), std::optional<DWORD>(1));
+             recordPages =
+                 PagesOf(ReadBytes(s.m_strProgramFolder + "\\KELO2\\v" + s.m_strVersion + "_Written.lst").value_or(""));
+             tablePages = PagesOf(ReadBytes(s.Table()).value_or(""));
+             ASSERT_EQ(RunCommandLine(s, "/restore"), std::optional<DWORD>(0));
+             ASSERT_TRUE(BackupWhole(s));
+             DeleteFileA(s.Table().c_str());
+         },
+         [](CToolSetup&) {
+             EXPECT_GT(tablePages, 4 * recordPages) << "the table would fit in the record's room";
+             return 2 * recordPages;
+         },
+         [](const CToolSetup& s, DWORD code) {
+             EXPECT_NE(code, 1u) << "switched with rows missing, and the table not written: the code "
+                                    "says nothing of the table";
+             EXPECT_LT(code, 8u) << "the bitmaps are switched";
+             const std::string log = ReadBytes(s.Log()).value_or("");
+             EXPECT_NE(log.find("IconTable.html"), std::string::npos) << "the log names the table: " << log;
+             EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second);
+             EXPECT_TRUE(BackupWhole(s));
+         }});
     return cases;
 }
 
