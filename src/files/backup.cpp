@@ -38,16 +38,12 @@ void StartStaging(CWorkContext& work, const std::string& backupFolder) {
     work.NoteFailure({GetLastError(), staged});
 }
 
-bool IsListFile(const std::string& name) {
-    return FoldAsciiCase(name, SystemLeadBytes()) == FoldAsciiCase(kBackupListFile, SystemLeadBytes());
-}
-
 // The plain files of a folder but its list.
 std::vector<std::string> FolderFiles(const std::string& folder) {
     std::vector<std::string> names;
     CFileEnumerator files(folder);
     for (std::string name; files.Next(name);)
-        if (!IsListFile(name)) names.push_back(std::move(name));
+        if (!IsBackupListFile(name)) names.push_back(std::move(name));
     return names;
 }
 
@@ -260,9 +256,7 @@ bool RollTakeInForward(CWorkContext& work, const std::string& backupFolder, cons
     };
     for (const std::string& name : FolderFiles(staged)) {
         // What a cut left of the list's own write.
-        if (FoldAsciiCase(name, SystemLeadBytes()) ==
-            FoldAsciiCase(std::string(kBackupListFile) + ".new", SystemLeadBytes()))
-            continue;
+        if (FoldFileName(name) == FoldFileName(std::string(kBackupListFile) + ".new")) continue;
         std::string aside;
         if (PathExists(to + name)) {
             aside = AsidePath(backupFolder, name);

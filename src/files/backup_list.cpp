@@ -21,6 +21,22 @@ constexpr char kHeader[] = "TessivalBackupList 1";
 
 } // namespace
 
+bool IsBackupListFile(const std::string& name) {
+    static const std::string folded = FoldFileName(kBackupListFile);
+    return FoldFileName(name) == folded;
+}
+
+ListState ReadJournalText(const std::string& path, std::string& text, CHoldBudget* holds, CCopyFailure* failure) {
+    switch (ReadJournalFile(path, text, holds, failure)) {
+    case ERROR_SUCCESS:
+        return ListState::kGood;
+    case ERROR_FILE_NOT_FOUND:
+        return ListState::kNone;
+    default:
+        return ListState::kUnreadable;
+    }
+}
+
 bool MatchesList(const CListedFile& entry, std::string_view bytes) {
     return !entry.m_bLost && bytes.size() == entry.m_nSize && Fnv1a64(bytes) == entry.m_nSum;
 }
@@ -32,12 +48,12 @@ bool IsBlank(std::string_view bytes) {
 }
 
 const CListedFile* CBackupList::Find(const std::string& name) const {
-    const auto it = m_files.find(FoldAsciiCase(name, SystemLeadBytes()));
+    const auto it = m_files.find(FoldFileName(name));
     return it == m_files.end() ? nullptr : &it->second;
 }
 
 void CBackupList::Add(CListedFile file) {
-    std::string key = FoldAsciiCase(file.m_strName, SystemLeadBytes());
+    std::string key = FoldFileName(file.m_strName);
     m_files[std::move(key)] = std::move(file);
 }
 
@@ -45,14 +61,7 @@ ListState CBackupList::Read(const std::string& folder, CHoldBudget* holds, CCopy
     m_files.clear();
     const std::string path = AddTrailingSeparator(folder) + kBackupListFile;
     std::string text;
-    switch (ReadJournalFile(path, text, holds, failure)) {
-    case ERROR_SUCCESS:
-        break;
-    case ERROR_FILE_NOT_FOUND:
-        return ListState::kNone;
-    default:
-        return ListState::kUnreadable;
-    }
+    if (const ListState read = ReadJournalText(path, text, holds, failure); read != ListState::kGood) return read;
     std::size_t lines = 0;
     bool ended = false, started = false;
     for (std::size_t start = 0; start < text.size();) {

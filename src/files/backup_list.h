@@ -57,6 +57,14 @@ private:
     std::map<std::string, CListedFile> m_files; // by folded name
 };
 
+// The list's own name (kBackupListFile) in any case of its letters: a walk of a backup folder
+// skips it.
+bool IsBackupListFile(const std::string& name);
+// Reads a journal file (a backup's list, or the record of what the tool wrote) whole: kGood when
+// it was read (its lines still to be checked), kNone when there is none, kUnreadable when it was
+// held or refused for longer than a hold is waited for (why in *failure).
+ListState ReadJournalText(const std::string& path, std::string& text, CHoldBudget* holds, CCopyFailure* failure);
+
 // True when bytes are what entry lists (and entry is not lost).
 bool MatchesList(const CListedFile& entry, std::string_view bytes);
 // Empty, or nothing but zero bytes: what a cut leaves of a file whose data never reached the disk.

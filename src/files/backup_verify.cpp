@@ -19,10 +19,6 @@ namespace tessival {
 
 namespace {
 
-bool IsListName(const std::string& name) {
-    return FoldAsciiCase(name, SystemLeadBytes()) == FoldAsciiCase(kBackupListFile, SystemLeadBytes());
-}
-
 // What reading a file whole gives: its size, its checksum and whether it is blank.
 struct CFileSum {
     std::uint64_t m_nSize = 0;
@@ -112,7 +108,7 @@ void CheckFolder(const std::string& folder, bool readFiles, CHoldBudget* holds, 
     {
         CFileEnumerator files(folder);
         for (std::string name; files.Next(name);) {
-            if (IsListName(name)) continue;
+            if (IsBackupListFile(name)) continue;
             CListedFile file;
             file.m_strName = name;
             file.m_nSize = files.Size();

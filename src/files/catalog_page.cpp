@@ -24,7 +24,7 @@ constexpr char kPageClose[] = "</TABLE></CENTER></HTML>\n";
 using CBitmapsById = std::map<std::string, std::pair<std::string, std::string>>;
 
 bool IsBitmapName(const std::string& name) {
-    return name.size() > 4 && FoldAsciiCase(name.substr(name.size() - 4), SystemLeadBytes()) == ".BMP";
+    return name.size() > 4 && FoldFileName(name.substr(name.size() - 4)) == ".BMP";
 }
 
 CBitmapsById BitmapsOf(const CIconSet& set) {

@@ -76,10 +76,6 @@ void CountByBytes(CTargetCounts& counts, const CBackupSide& side, const std::str
     }
 }
 
-std::string Folded(const std::string& name) {
-    return FoldAsciiCase(name, SystemLeadBytes());
-}
-
 } // namespace
 
 CTargetCounts ClassifyTargets(CWorkContext& work, const CIconSet& backup) {
@@ -103,14 +99,14 @@ CTargetCounts ClassifyTargets(CWorkContext& work, const CIconSet& backup) {
             side.m_state = side.m_list.Read(*backupFolders[s]);
         }
         std::unordered_map<std::string, InstalledKind> kinds;
-        for (const CInstalledFile& file : state.m_files[s]) kinds.emplace(Folded(file.m_strName), file.m_kind);
+        for (const CInstalledFile& file : state.m_files[s]) kinds.emplace(FoldFileName(file.m_strName), file.m_kind);
         const std::string source = AddTrailingSeparator(sizes[s].m_strFrom);
         const std::string target = AddTrailingSeparator(sizes[s].m_strTo);
         for (const auto& record : work.m_records) {
             ++counts.m_nTargets;
             const std::string name = BitmapPath("", record->m_strNewId);
             const std::string oldLookPath = BitmapPath(source, record->m_strOldId);
-            const auto kind = kinds.find(Folded(name));
+            const auto kind = kinds.find(FoldFileName(name));
             const InstalledKind known = kind == kinds.end() ? InstalledKind::kMissing : kind->second;
             if (!counts.m_bByRecord || known == InstalledKind::kUnknownChanged) {
                 CountByBytes(counts, side, target + name, oldLookPath, name);

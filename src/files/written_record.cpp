@@ -39,10 +39,6 @@ std::vector<std::string_view> Fields(std::string_view line, std::size_t count) {
     return fields;
 }
 
-std::string Folded(const std::string& name) {
-    return FoldAsciiCase(name, SystemLeadBytes());
-}
-
 // A folder's plain files but the backup's list: folded name -> name, size and last-write time.
 struct CWalked {
     std::string m_strName;
@@ -53,7 +49,7 @@ std::vector<CWalked> Walk(const std::string& folder) {
     std::vector<CWalked> files;
     CFileEnumerator walk(folder);
     for (std::string name; walk.Next(name);) {
-        if (Folded(name) == Folded(kBackupListFile)) continue;
+        if (IsBackupListFile(name)) continue;
         files.push_back({name, walk.Size(), walk.LastWrite()});
     }
     return files;
@@ -87,9 +83,9 @@ CRegistryWord RegistryWord(const CWorkContext& work) {
     CRegistryWord word;
     CSwitchRecord record;
     if (record.Load(work.m_backupSet.m_strVersion) != ERROR_SUCCESS) return word;
-    word.m_bNamesOtherFolder = !record.m_strBackupFolder.empty() &&
-                               FoldAsciiCase(StripTrailingSeparator(record.m_strBackupFolder), SystemLeadBytes()) !=
-                                   FoldAsciiCase(Kelo2FolderOf(work.m_strProgramFolder), SystemLeadBytes());
+    word.m_bNamesOtherFolder =
+        !record.m_strBackupFolder.empty() && FoldFileName(StripTrailingSeparator(record.m_strBackupFolder)) !=
+                                                 FoldFileName(Kelo2FolderOf(work.m_strProgramFolder));
     word.m_bNotSwitched = !record.m_bSwitched;
     return word;
 }
@@ -116,7 +112,7 @@ std::string WrittenRecordPath(const CIconSet& backupSet) {
 }
 
 void CWrittenRecord::Add(std::size_t size, const std::string& name, const CWrittenFile& file) {
-    CTarget& target = m_targets[{size, Folded(name)}];
+    CTarget& target = m_targets[{size, FoldFileName(name)}];
     target.m_nSize = size;
     target.m_strName = name;
     for (const CWrittenFile& had : target.m_files)
@@ -125,19 +121,19 @@ void CWrittenRecord::Add(std::size_t size, const std::string& name, const CWritt
 }
 
 const std::vector<CWrittenFile>* CWrittenRecord::Find(std::size_t size, const std::string& name) const {
-    const auto it = m_targets.find({size, Folded(name)});
+    const auto it = m_targets.find({size, FoldFileName(name)});
     return it == m_targets.end() ? nullptr : &it->second.m_files;
 }
 
 void CWrittenRecord::Remove(std::size_t size, const std::string& name, const CWrittenFile& file) {
-    const auto it = m_targets.find({size, Folded(name)});
+    const auto it = m_targets.find({size, FoldFileName(name)});
     if (it == m_targets.end()) return;
     std::erase(it->second.m_files, file);
     if (it->second.m_files.empty()) m_targets.erase(it);
 }
 
 void CWrittenRecord::DropUnknown(std::size_t size, const std::string& name) {
-    const auto it = m_targets.find({size, Folded(name)});
+    const auto it = m_targets.find({size, FoldFileName(name)});
     if (it == m_targets.end()) return;
     std::erase_if(it->second.m_files, [](const CWrittenFile& file) { return !file.m_bKnown; });
     if (it->second.m_files.empty()) m_targets.erase(it);
@@ -148,14 +144,7 @@ ListState CWrittenRecord::Read(const std::string& path, CHoldBudget* holds, CCop
     m_bInProgress = false;
     m_bComplete = true;
     std::string text;
-    switch (ReadJournalFile(path, text, holds, failure)) {
-    case ERROR_SUCCESS:
-        break;
-    case ERROR_FILE_NOT_FOUND:
-        return ListState::kNone;
-    default:
-        return ListState::kUnreadable;
-    }
+    if (const ListState read = ReadJournalText(path, text, holds, failure); read != ListState::kGood) return read;
     const auto damaged = [&] {
         m_targets.clear();
         return ListState::kDamaged;
@@ -264,7 +253,7 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
         // The checksums of a size whose list is not whole (or absent) say nothing: by size and time only.
         const bool trusted = state.m_bTrusted && listed;
         std::unordered_map<std::string, CWalked> backup;
-        for (CWalked& file : Walk(sizes[s].m_strTo)) backup.emplace(Folded(file.m_strName), std::move(file));
+        for (CWalked& file : Walk(sizes[s].m_strTo)) backup.emplace(FoldFileName(file.m_strName), std::move(file));
         const std::string backupFolder = AddTrailingSeparator(sizes[s].m_strTo);
         if (state.m_listStates[s] == ListState::kDamaged) state.m_damaged[s].push_back(backupFolder + kBackupListFile);
         if (listed) {
@@ -277,7 +266,7 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
         const std::string installedFolder = AddTrailingSeparator(sizes[s].m_strFrom);
         std::unordered_set<std::string> installed;
         for (const CWalked& file : Walk(sizes[s].m_strFrom)) {
-            const std::string key = Folded(file.m_strName);
+            const std::string key = FoldFileName(file.m_strName);
             installed.insert(key);
             const auto inBackup = backup.find(key);
             const CListedFile* entry = listed ? state.m_lists[s].Find(file.m_strName) : nullptr;
@@ -354,16 +343,16 @@ bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
     const CSizeFolders sizes = SizeFolders(work.m_oldLookSet, work.m_installedSet);
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         std::unordered_map<std::string, CWalked> sources;
-        for (CWalked& file : Walk(sizes[s].m_strFrom)) sources.emplace(Folded(file.m_strName), std::move(file));
+        for (CWalked& file : Walk(sizes[s].m_strFrom)) sources.emplace(FoldFileName(file.m_strName), std::move(file));
         std::unordered_set<std::string> installed;
         for (const CInstalledFile& file : state.m_files[s])
-            if (file.m_kind != InstalledKind::kMissing) installed.insert(Folded(file.m_strName));
+            if (file.m_kind != InstalledKind::kMissing) installed.insert(FoldFileName(file.m_strName));
         std::vector<CWrittenFile>& pending = state.m_pending[s];
         pending.assign(work.m_records.size(), CWrittenFile());
         for (std::size_t i = 0; i < work.m_records.size(); ++i) {
             const CIconMapRecord& row = *work.m_records[i];
-            const auto source = sources.find(Folded(BitmapPath("", row.m_strOldId)));
-            if (source == sources.end() || !installed.count(Folded(TargetName(row)))) continue;
+            const auto source = sources.find(FoldFileName(BitmapPath("", row.m_strOldId)));
+            if (source == sources.end() || !installed.count(FoldFileName(TargetName(row)))) continue;
             pending[i] = {source->second.m_nSize, source->second.m_nTime, 0, false};
             state.m_record.Add(s, TargetName(row), pending[i]);
         }

@@ -11,6 +11,11 @@ namespace tessival {
 
 // The system's ANSI code page, as Windows reports it.
 const CLeadByteTable& SystemLeadBytes();
+// A name or path as the file system compares names: ASCII letters in one case, by the system's
+// DBCS rules.
+inline std::string FoldFileName(std::string_view name) {
+    return FoldAsciiCase(name, SystemLeadBytes());
+}
 
 // bytes of codePage as UTF-16, by the system's MultiByteToWideChar. Without MB_ERR_INVALID_CHARS
 // an ill-formed sequence becomes U+FFFD. False when the system converts nothing (text is then empty).
