@@ -22,7 +22,7 @@ std::string Env(const char* name) {
     return value ? value : "";
 }
 
-// "1.1.0" as the version block spells it, always in four parts: "1, 1, 0, 0".
+// "1.2.0" as the version block spells it, always in four parts: "1, 2, 0, 0".
 std::string WithCommas(std::string dotted) {
     std::string out;
     int parts = 1;
