@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,10 +40,12 @@ bool IsBitmapName(const std::string& name) {
     return name.size() > 4 && FoldFileName(name.substr(name.size() - 4)) == ".BMP";
 }
 
-// One ID of a folder pair: the ID as its files spell it, and each size's path (empty where that
-// size has none).
+// One ID of a folder pair: the ID as its files spell it, and each size's file name and path
+// (empty where that size has none). The names are kept whole: a path is never cut at a byte 5C,
+// which many Shift-JIS characters end in.
 struct CBitmapPair {
     std::string m_strId;
+    std::array<std::string, 2> m_names;
     std::array<std::string, 2> m_paths;
 };
 // By the ID as the file system compares names.
@@ -61,6 +62,7 @@ CBitmapsById BitmapsOf(const CIconSet& set) {
             const std::string id = name.substr(0, name.size() - 4);
             CBitmapPair& pair = bitmaps[FoldFileName(id)];
             if (pair.m_strId.empty()) pair.m_strId = id;
+            pair.m_names[s] = name;
             pair.m_paths[s] = files.Folder() + name;
         }
     }
@@ -129,12 +131,13 @@ public:
         m_bByRecord = true;
     }
 
-    // installedPath: the target of size s; oldLookPath: the old look a row puts there (empty for
-    // a bitmap no row names).
-    bool Switched(std::size_t s, const std::string& installedPath, const std::string& oldLookPath) const {
+    // The installed bitmap of size s (its name and path; empty when there is none), and the old look
+    // a row puts there (empty for a bitmap no row names).
+    bool Switched(std::size_t s, const std::string& name, const std::string& installedPath,
+                  const std::string& oldLookPath) const {
         if (installedPath.empty()) return false;
         if (m_bByRecord) {
-            const auto kind = m_kinds[s].find(FoldFileName(installedPath.substr(installedPath.rfind('\\') + 1)));
+            const auto kind = m_kinds[s].find(FoldFileName(name));
             if (kind != m_kinds[s].end() && kind->second != InstalledKind::kUnknownChanged)
                 return kind->second == InstalledKind::kToolsOwn || kind->second == InstalledKind::kHalfWritten;
         }
@@ -186,9 +189,9 @@ void AppendImageOrNone(std::string& row, const std::string& path) {
 }
 
 // What a switched target replaced: the backup's copy of it, where there is one.
-std::string OriginalOf(const std::string& backupFolder, const std::string& installedPath) {
+std::string OriginalOf(const std::string& backupFolder, const std::string& name) {
     if (backupFolder.empty()) return {};
-    const std::string copy = AddTrailingSeparator(backupFolder) + installedPath.substr(installedPath.rfind('\\') + 1);
+    const std::string copy = AddTrailingSeparator(backupFolder) + name;
     return PathExists(copy) ? copy : std::string();
 }
 
@@ -243,7 +246,11 @@ bool WriteIconCatalog(CWorkContext& work, CCatalogCounts& counts) {
 
     // The map's rows in its order: the old look beside the bitmap it replaces.
     std::unordered_set<std::string> namedNew, namedOld;
-    std::string out = "<H2>対応表（IconIDMap.csv）の行</H2>\n<TABLE border=\"3\">\n<TR>";
+    std::string out =
+        "<H2>対応表（IconIDMap.csv）の行</"
+        "H2>\n<P>対応表の行の順に、KELOアイコンと、それが置き換えるKELOⅡアイコンを並べています。"
+        "色の付いた行と欄は切り替え済みで、KELOⅡアイコンはバックアップにある元のアイコンを表示しています。"
+        "「なし」はビットマップがないことを示します。</P>\n<TABLE border=\"3\">\n<TR>";
     AppendHeader(out, "KELOアイコン（旧ID）", 4);
     AppendHeader(out, "置き換えるKELOⅡアイコン（新ID）", 4);
     AppendHeader(out, "状態");
@@ -262,9 +269,10 @@ bool WriteIconCatalog(CWorkContext& work, CCatalogCounts& counts) {
         for (std::size_t s = 0; s < 2; ++s) {
             if (old != oldLook.end()) oldPaths[s] = old->second.m_paths[s];
             if (target == installed.end()) continue;
+            const std::string& name = target->second.m_names[s];
             targetPaths[s] = target->second.m_paths[s];
-            sizeSwitched[s] = switched.Switched(s, targetPaths[s], oldPaths[s]);
-            if (sizeSwitched[s]) targetPaths[s] = OriginalOf(backupFolders[s], targetPaths[s]);
+            sizeSwitched[s] = switched.Switched(s, name, targetPaths[s], oldPaths[s]);
+            if (sizeSwitched[s]) targetPaths[s] = OriginalOf(backupFolders[s], name);
         }
         const bool any = sizeSwitched[0] || sizeSwitched[1];
         if (any) ++counts.m_nSwitchedRows;
@@ -301,9 +309,9 @@ bool WriteIconCatalog(CWorkContext& work, CCatalogCounts& counts) {
                 std::array<std::string, 2> shown = pair.m_paths;
                 bool marked = false;
                 for (std::size_t s = 0; s < 2 && installedSide; ++s) {
-                    if (!switched.Switched(s, pair.m_paths[s], {})) continue;
+                    if (!switched.Switched(s, pair.m_names[s], pair.m_paths[s], {})) continue;
                     marked = true;
-                    shown[s] = OriginalOf(backupFolders[s], pair.m_paths[s]);
+                    shown[s] = OriginalOf(backupFolders[s], pair.m_names[s]);
                 }
                 out += marked ? "<TD class=\"grid sw\">" : "<TD class=\"grid\">";
                 for (std::size_t s = 0; s < 2; ++s) {
