@@ -562,5 +562,58 @@ TEST(Catalog, SwitchedSeatRowsSideBySideThenWhatNoRowNames) {
     EXPECT_EQ(ReadBytes(WindowsPathOf(png)).value_or("").substr(0, 4), "\x89PNG") << png;
 }
 
+// Where the record of what the tool wrote is gone (a backup of an earlier version), a target that
+// holds its row's old look is marked; a map that cannot be read leaves the rows out and every
+// bitmap in the lists of what no row names, and the output says why.
+TEST(Catalog, WithoutTheRecordAndWithoutTheMap) {
+    const struct {
+        const char* name;
+        std::function<void(CToolSetup&)> arrange;
+        std::size_t rows, marked, unnamedInstalled, unnamedOldLook;
+        const char* firstLine;
+    } cases[] = {
+        {"switched, the record gone",
+         [](CToolSetup& s) {
+             EXPECT_EQ(RunTool(s, "/switch"), 0u);
+             ASSERT_TRUE(DeleteFileA((s.m_strProgramFolder + "\\KELO2\\v5.0_Written.lst").c_str()));
+         },
+         12, 12, 3, 0,
+         "対応表の行 12件（切り替え済み 12件）、対応表にないKELOⅡアイコン 3件、対応表にないKELOアイコン 0件"},
+        {"map unreadable",
+         [](CToolSetup& s) { WriteBytes(s.Map(), "旧ID,旧名称,新ID,新名称\r\n1000,a,2000,b\r\n1001,c\r\n"); }, 0, 0, 15,
+         12,
+         "対応表（IconIDMap.csv）を読み込めないため、対応表の行は載せていません。3行目の項目が4つ未満です。"
+         "「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CToolSetup setup;
+        c.arrange(setup);
+        EXPECT_EQ(RunTool(setup, "/catalog"), 0u);
+        const auto sections = PageSections(ReadBytes(setup.m_strProgramFolder + "\\IconCatalog.html").value_or(""));
+        const auto rows = [&](const std::string& title) {
+            const auto section = sections.find(title);
+            return section == sections.end() ? std::vector<std::string>{"(no section)"} : section->second;
+        };
+        const std::vector<std::string> mapRows = rows("対応表（IconIDMap.csv）の行");
+        EXPECT_EQ(mapRows.size(), c.rows);
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(mapRows.begin(), mapRows.end(),
+                                                         [](const std::string& r) { return r.rfind('*', 0) == 0; })),
+                  c.marked);
+        const auto cells = [](const std::vector<std::string>& grid) {
+            std::size_t n = 0;
+            for (const std::string& row : grid) n += CountOf(row, " / ");
+            return n;
+        };
+        EXPECT_EQ(cells(rows("対応表にないKELOⅡアイコン（新ID）（" + std::to_string(c.unnamedInstalled) + "件）")),
+                  c.unnamedInstalled);
+        EXPECT_EQ(cells(rows("対応表にないKELOアイコン（旧ID）（" + std::to_string(c.unnamedOldLook) + "件）")),
+                  c.unnamedOldLook);
+        const std::vector<std::string> output = Lines(ReadBytes(Output(setup)).value_or(""));
+        ASSERT_EQ(output.size(), 2u);
+        EXPECT_EQ(output[0], c.firstLine);
+    }
+}
+
 } // namespace
 } // namespace tessival::test
