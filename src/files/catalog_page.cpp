@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/backup_verify.h"
 #include "files/comparison_table.h"
 #include "files/written_record.h"
 #include "win/code_page.h"
@@ -236,8 +237,10 @@ bool WriteIconCatalog(CWorkContext& work, CCatalogCounts& counts) {
     counts.m_nOldLook = oldLook.size();
     counts.m_nRows = work.m_records.size();
     const CSwitchedTargets switched(work);
-    const std::array<std::string, 2> backupFolders = {work.m_backupSet.m_strIcon16Folder,
-                                                      work.m_backupSet.m_strIcon24Folder};
+    // The originals of switched targets: the backup a restore would take, also one that the registry
+    // record names in the folder the tool was moved from.
+    const CIconSet backup = BackupToCheck(work);
+    const std::array<std::string, 2> backupFolders = {backup.m_strIcon16Folder, backup.m_strIcon24Folder};
     const std::string path = work.m_strProgramFolder + kIconCatalogFile;
     if (!IsLinkFreeBelow(work.m_strProgramFolder, path)) return false;
     CTextFileWriter file;
