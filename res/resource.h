@@ -44,8 +44,10 @@
 // More reasons of box 118: quoting, the field count ("%1" is the line number) and the header
 #define IDS_MAP_UNCLOSED_QUOTE 132
 #define IDS_MAP_TEXT_AFTER_QUOTE 133
-#define IDS_MAP_MANY_FIELDS 134
+// (134 was the refusal of text after the fourth field; fields there are ignored again)
 #define IDS_MAP_NO_HEADER 135
+// Added to the log's line for a missing bitmap whose row has text after its fourth field
+#define IDS_MAP_COMMA_NEEDS_QUOTES 139
 // The stop boxes of a switch that could copy no bitmap, and what to do about it
 #define IDS_NO_ROWS 140
 #define IDS_NO_OLD_LOOK 141

@@ -20,6 +20,7 @@ packages=(
     osslsigncode openssl faketime
     libfuse3-dev fuse3 pkg-config
     libreoffice-calc-nogui
+    chromium
 )
 [ "$(id -u)" -eq 0 ] || packages+=(sudo)
 

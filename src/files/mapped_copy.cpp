@@ -79,11 +79,13 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
     std::atomic<std::size_t> unusable{0};
     // A row whose bitmap is missing is flagged and named in a line; it is not a failure. The
     // tool never creates an installed bitmap that is not already there, and names the old look
-    // when both are missing.
+    // when both are missing. A row with text after its fourth field may hold a name with an
+    // unquoted comma, which moved its IDs: the line says so.
     const auto flagMissing = [&](std::size_t i, const std::string& name, const std::string& path) {
         records[i]->m_bMissing = true;
         ++missing;
-        lines.Add(i, name + " : " + path + kMissingSuffix);
+        lines.Add(i, name + " : " + path + kMissingSuffix +
+                         (records[i]->m_bTextAfterFourth ? work.m_strCommaHint : std::string()));
     };
     const auto copyRow = [&](std::size_t i) {
         const CIconMapRecord& record = *records[i];

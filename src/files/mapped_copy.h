@@ -10,8 +10,9 @@
 namespace tessival {
 
 // Copies each record's old-look bitmap in sourceFolder over its installed bitmap in
-// targetFolder. A row whose bitmap is missing is flagged (m_bMissing) and named in a run line; it
-// is not a failure, and no installed bitmap that is not already there is created. An old look
+// targetFolder. A row whose bitmap is missing is flagged (m_bMissing) and named in a run line (with
+// work.m_strCommaHint where the row had text after its fourth field); it is not a failure, and no
+// installed bitmap that is not already there is created. An old look
 // that is no whole BMP, or not of its installed bitmap's size, is not copied: flagged, counted
 // (m_nUnusable) and named in a run line with why. False when a copy failed (its run line
 // "from -> to").

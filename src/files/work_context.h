@@ -63,6 +63,9 @@ public:
     // Lines of the run as a whole, that the log of each of its phases starts with (a damaged
     // backup kept aside, say); StartRun empties them.
     std::vector<std::string> m_runNotes;
+    // Added to the line of a row whose bitmap is missing and which has text after its fourth field:
+    // what to do about a name holding an unquoted comma. The runs give it from the string table.
+    std::string m_strCommaHint;
     CCopyCounts m_counts;               // of the current phase, like the run lines
     CCopyFailure m_firstFailure;        // of the current phase; no error while nothing failed
     std::vector<std::string> m_damaged; // of the current phase: the damaged backup files, in no set order

@@ -186,11 +186,11 @@ MapFailure TakeRow(std::string_view line, std::vector<CField>& fields, CRecordLi
     // "","","",""), maps nothing: it is passed over, as a blank line is.
     if (AllEmpty(fields)) return MapFailure::kLoaded;
     if (fields.size() < kMinFields) return ShortRowFailure(line, lead);
-    // Empty columns after the fourth come from a wider sheet; text there was meant for a field,
-    // most often a name holding a comma that was not quoted.
-    if (!AllEmpty(fields, kMinFields)) return MapFailure::kManyFields;
 
     auto record = std::make_unique<CIconMapRecord>();
+    // Fields after the fourth are the user's (notes, a wider sheet's columns) and are ignored.
+    // Text there is noted: a name with an unquoted comma pushes its row's last fields there too.
+    record->m_bTextAfterFourth = !AllEmpty(fields, kMinFields);
     record->m_strOldId = FieldValue(fields[0]);
     record->m_strOldName = FieldValue(fields[1]);
     record->m_strNewId = PadNewId(FieldValue(fields[2]));

@@ -21,6 +21,9 @@ public:
     std::string m_strNewId; // padded
     std::string m_strNewName;
     bool m_bMissing = false;
+    // Text stood in a field after the fourth (ignored: users keep notes there). Where the row's
+    // bitmap is missing, that text may be the rest of a name holding an unquoted comma.
+    bool m_bTextAfterFourth = false;
 };
 
 // Owned records in the file's row order.
@@ -44,7 +47,6 @@ enum class MapFailure : int {
     kTabSeparated,   // fewer than four fields, with tabs between them (Excel's "Unicode text")
     kUnclosedQuote,  // a field that begins with a quote and has no closing one on its line
     kTextAfterQuote, // text between a quoted field's closing quote and the next comma
-    kManyFields,     // text in a field after the fourth
     kNoHeader,       // line 1 is a row (its old and new ID are numbers), not a header
 };
 
@@ -60,9 +62,10 @@ struct CMapLoadResult {
 // Returns true when every row was taken. A field that begins with a quote runs to the closing
 // quote, "" inside it is one quote and commas inside it belong to it; other fields are cut at
 // every comma. Every field is stripped of white space. A row whose fields are all empty is passed
-// over. A row is refused for broken quoting, fewer than 4 fields, text in a field after the
-// fourth, or an old or padded new ID holding a backslash, slash, colon or NUL, or naming a device
-// such as NUL or COM1 (either could name a file outside its icon folder): the result is false with
+// over. Fields after the fourth are ignored; a record notes text there (m_bTextAfterFourth). A row
+// is refused for broken quoting, fewer than 4 fields, or an old or padded new ID holding a
+// backslash, slash, colon or NUL, or naming a device such as NUL or COM1 (either could name a
+// file outside its icon folder): the result is false with
 // the earlier rows appended, *failedLine the 1-based line number and *reason why. Line 1 is the
 // header, refused only when its first and third fields are numbers; Ctrl-Z ends the text; CR LF
 // and LF both end a line, also inside quotes.

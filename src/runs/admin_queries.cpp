@@ -287,12 +287,28 @@ DWORD RunCatalog(const std::string& programFolder, std::string& report) {
     CWorkContext work(programFolder, progress);
     work.LocateSets(false);
     work.StartRun();
+    // A map that cannot be read leaves its rows out: the page still shows every bitmap, which is
+    // what its author needs to mend it.
+    CMapLoadResult map;
+    const bool mapRead = LoadIconMap(work, &map);
+    if (!mapRead) work.m_records.clear();
     CCatalogCounts counts;
-    const bool written = WriteIconCatalog(programFolder, work.m_installedSet, work.m_oldLookSet, &work.m_holds, counts);
+    const bool written = WriteIconCatalog(work, counts);
     DWORD code = kExitAllDone;
     if (!InstallationFound(work.m_installedSet)) {
         AppendLines(report, "KELOⅡのインストール先が見つからないため、KELOアイコンだけを載せました。");
         code = kExitNoInstallation;
+    }
+    if (!mapRead) {
+        const std::string text = MapFailureText(map);
+        const std::size_t lf = text.find('\n');
+        AppendLines(report, "対応表（IconIDMap.csv）を読み込めないため、対応表の行は載せていません。" +
+                                (lf == std::string::npos ? std::string() : text.substr(lf + 1)));
+    } else {
+        AppendLines(report, "対応表の行 " + std::to_string(counts.m_nRows) + "件（切り替え済み " +
+                                std::to_string(counts.m_nSwitchedRows) + "件）、対応表にないKELOⅡアイコン " +
+                                std::to_string(counts.m_nUnnamedInstalled) + "件、対応表にないKELOアイコン " +
+                                std::to_string(counts.m_nUnnamedOldLook) + "件");
     }
     if (counts.m_nInstalled + counts.m_nOldLook == 0) code |= kExitNothingDone;
     if (!written) {

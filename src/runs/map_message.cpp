@@ -27,8 +27,6 @@ UINT ReasonText(MapFailure reason) {
         return IDS_MAP_UNCLOSED_QUOTE;
     case MapFailure::kTextAfterQuote:
         return IDS_MAP_TEXT_AFTER_QUOTE;
-    case MapFailure::kManyFields:
-        return IDS_MAP_MANY_FIELDS;
     case MapFailure::kNoHeader:
         return IDS_MAP_NO_HEADER;
     default:

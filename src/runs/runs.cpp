@@ -356,6 +356,7 @@ bool CRunner::SwitchIcons(CInstallationState& state) {
     // leaves a line in the log, and the switch goes on: the backup is there all the same.
     WriteSwitchRecord(true);
     StartProgress(m_view.Progress(), static_cast<std::uint32_t>(2 * m_work.m_records.size()));
+    m_work.m_strCommaHint = LoadText(IDS_MAP_COMMA_NEEDS_QUOTES);
     bool ok = true;
     // Made whole before the first copy: the second size's pass must not grow the working set.
     std::array<std::vector<CRowWrite>, 2> writes;

@@ -87,7 +87,7 @@ for name in second_lines:
         quoted = "「" + texts[name].split("\n")[1].split("。")[0] + "。」"
         check(quoted in text, "README.txt does not quote %s as %s" % (name, quoted))
 reasons = ["IDS_MAP_CANNOT_OPEN", "IDS_MAP_FEW_FIELDS", "IDS_MAP_PATH_IN_ID", "IDS_MAP_DEVICE_ID",
-           "IDS_MAP_NOT_SHIFT_JIS", "IDS_MAP_UNCLOSED_QUOTE", "IDS_MAP_TEXT_AFTER_QUOTE", "IDS_MAP_MANY_FIELDS",
+           "IDS_MAP_NOT_SHIFT_JIS", "IDS_MAP_UNCLOSED_QUOTE", "IDS_MAP_TEXT_AFTER_QUOTE",
            "IDS_MAP_NO_HEADER"]
 for name in boxes + reasons:
     check(name in texts, "res/strings.rc has no " + name)

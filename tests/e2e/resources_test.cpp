@@ -157,7 +157,7 @@ TEST_F(ExeResources, StringTableIsJapaneseAndLoadsAsShiftJis) {
                     IDS_MAP_NOT_SHIFT_JIS,
                     IDS_MAP_UNCLOSED_QUOTE,
                     IDS_MAP_TEXT_AFTER_QUOTE,
-                    IDS_MAP_MANY_FIELDS,
+                    IDS_MAP_COMMA_NEEDS_QUOTES,
                     IDS_MAP_NO_HEADER,
                     IDS_ORIGINALS_NOT_FOUND,
                     IDS_USAGE}) {

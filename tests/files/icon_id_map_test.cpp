@@ -93,7 +93,17 @@ TEST_F(MapFile, FileContentsToRecords) {
          "h\n1,a,2,b,, \"\" ,\n",
          true,
          {{"1", "a", "02", "b"}}},
-        {"text after the fourth field", "h\n1,a,2,b\n3,c,4,d,extra\n", false, {{"1", "a", "02", "b"}}},
+        // Fields after the fourth are ignored: users keep notes there.
+        {"text after the fourth field",
+         "h\n1,a,2,b\n3,c,4,d,extra\n",
+         true,
+         {{"1", "a", "02", "b"}, {"3", "c", "04", "d"}}},
+        {"a notes column, quoted and plain",
+         "旧ID,旧名称,新ID,新名称,メモ\r\n101,円,1234,円弧,\"確認済み, 2月\"\r\n102,線,23456,直線,要確認,,表\r\n",
+         true,
+         {{"101", "円", "01234", "円弧"}, {"102", "線", "23456", "直線"}}},
+        // A name with an unquoted comma moves the fields after it: loaded as it stands.
+        {"name with an unquoted comma", "h\n101,円弧,中心,1001,円弧\n", true, {{"101", "円弧", "0中心", "1001"}}},
         // Blank rows of every form map nothing and are passed over, as spreadsheets write them.
         {"blank rows",
          "h\n1,a,2,b\n\n \t\n,,,\n\"\",\"\",\"\",\"\"\n , ,\"  \"\n3,c,4,d\n\n",
@@ -213,11 +223,12 @@ TEST(IconMap, ParserNamesTheLineAndTheReason) {
         {"text after the closing quote", "h\n1,\"a\"b,2,c\n", 2, MapFailure::kTextAfterQuote},
         {"inner quote not doubled", "h\n1,\"寸法\"水平\"\",2,c\n", 2, MapFailure::kTextAfterQuote},
         {"second quoted part", "h\n1,a,2,\"b\" \"c\"\n", 2, MapFailure::kTextAfterQuote},
-        // Text after the fourth field: most often a name with a comma that was not quoted.
-        {"five fields", "h\n1,a,2,b,x\n", 2, MapFailure::kManyFields},
-        {"name with an unquoted comma", "h\n1,a,2,b\n101,円弧,中心,1001,円弧\n", 3, MapFailure::kManyFields},
-        {"text in the seventh field", "h\n1,a,2,b,,,x\n", 2, MapFailure::kManyFields},
-        {"quoted text after the fourth field", "h\n1,a,2,b,\"\"\"\"\n", 2, MapFailure::kManyFields},
+        // Text after the fourth field is ignored, but its quoting is read like any field's.
+        {"five fields", "h\n1,a,2,b,x\n", 0, MapFailure::kLoaded},
+        {"text in the seventh field", "h\n1,a,2,b,,,x\n", 0, MapFailure::kLoaded},
+        {"quoted text after the fourth field", "h\n1,a,2,b,\"\"\"\"\n", 0, MapFailure::kLoaded},
+        {"unclosed quote after the fourth field", "h\n1,a,2,b,\"x\n", 2, MapFailure::kUnclosedQuote},
+        {"text after a quote after the fourth field", "h\n1,a,2,b,\"x\"y\n", 2, MapFailure::kTextAfterQuote},
         // A first line whose old and new ID are numbers is a row: the header line is missing.
         {"no header", "101,線分,1001,線分\r\n102,円,1002,円\r\n", 1, MapFailure::kNoHeader},
         {"no header, quoted", "\"101\",\"線分\",\"01001\",\"線分\"\n", 1, MapFailure::kNoHeader},
@@ -250,6 +261,30 @@ TEST(IconMap, ParserNamesTheLineAndTheReason) {
         EXPECT_EQ(ParseIconMap(c.bytes, records, Cp932LeadBytes(), &line, &reason), c.line == 0) << c.name;
         EXPECT_EQ(line, c.line) << c.name;
         EXPECT_EQ(reason, c.reason) << c.name;
+    }
+}
+
+// A record notes text after its fourth field: where its bitmap is missing, the log says that a
+// name holding a comma needs quotes.
+TEST(IconMap, RecordsNoteTextAfterTheFourthField) {
+    const struct {
+        const char* row;
+        bool noted;
+    } cases[] = {
+        {"1,a,2,b", false},
+        {"1,a,2,b,", false},
+        {"1,a,2,b, ,\"\", ", false},
+        {"1,a,2,b,x", true},
+        {"1,a,2,b,,,x", true},
+        {"1,a,2,b,\" x \"", true},
+        {"101,寸法,水平,1001,寸法", true},
+        {"\"1\",\"a,b\",\"2\",\"c\"", false},
+    };
+    for (const auto& c : cases) {
+        CRecordList records;
+        ASSERT_TRUE(ParseIconMap(std::string("h\r\n") + c.row + "\r\n", records, Cp932LeadBytes())) << c.row;
+        ASSERT_EQ(records.size(), 1u) << c.row;
+        EXPECT_EQ(records[0]->m_bTextAfterFourth, c.noted) << c.row;
     }
 }
 

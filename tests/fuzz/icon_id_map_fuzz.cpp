@@ -148,6 +148,7 @@ bool IsDriveRootModel(std::string_view s, bool (*isLead)(unsigned char)) {
 
 struct CModelRecord {
     std::string f[4];
+    bool later = false; // text in a field after the fourth
 };
 
 constexpr std::string_view kWhite = " \t\r\n\v\f";
@@ -297,9 +298,9 @@ CModelResult ModelParse(std::string_view bytes, std::vector<CModelRecord>& out) 
         if (cut != MapFailure::kLoaded) return {n + 1, cut};
         if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;
         if (fields.size() < 4) return {n + 1, ModelShortRow(lines[n])};
-        for (std::size_t i = 4; i < fields.size(); ++i)
-            if (!fields[i].empty()) return {n + 1, MapFailure::kManyFields};
         CModelRecord r;
+        for (std::size_t i = 4; i < fields.size(); ++i)
+            if (!fields[i].empty()) r.later = true;
         r.f[0] = fields[0];
         r.f[1] = fields[1];
         r.f[2] = fields[2].size() < 5 ? "0" + fields[2] : fields[2];
@@ -340,6 +341,7 @@ void CheckMap(std::string_view bytes) {
         CHECK(r.m_strOldName == model[i].f[1], bytes);
         CHECK(r.m_strNewId == model[i].f[2], bytes);
         CHECK(r.m_strNewName == model[i].f[3], bytes);
+        CHECK(r.m_bTextAfterFourth == model[i].later, bytes);
         CHECK(!r.m_bMissing, bytes);
         // Properties that hold whatever the model says.
         for (const std::string* s : {&r.m_strOldId, &r.m_strOldName, &r.m_strNewId, &r.m_strNewName}) {

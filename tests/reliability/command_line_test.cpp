@@ -250,6 +250,39 @@ std::vector<CCase> Cases() {
          IDC_SWITCH_BUTTON,
          Text119(6),
          kText109});
+    // A notes column is ignored. Row 3's old name holds a comma that is not quoted, so its new ID
+    // reads 水平 and its bitmap is missing: its lines say that such a name needs quotes.
+    cases.push_back(
+        {"map with a notes column and a name with an unquoted comma",
+         small,
+         [](CToolSetup& s) {
+             std::string map = "旧ID,旧名称,新ID,新名称,メモ\r\n";
+             for (int i = 0; i < 12; ++i)
+                 map += i == 3 ? "1003,寸法,水平,2003,寸法\r\n"
+                               : std::to_string(1000 + i) + ",線分," + std::to_string(2000 + i) + ",線分,確認済み\r\n";
+             WriteBytes(s.Map(), map);
+         },
+         {},
+         "/switch",
+         0x01,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 22件、見つからない 2件、失敗 0件、終了コード 1",
+         [](const CToolSetup& s) {
+             const auto [switched, total] = s.SwitchedCount();
+             EXPECT_EQ(switched, total - 2) << "every row but the one with the unquoted comma";
+             EXPECT_EQ(s.LostOriginals(), std::vector<std::string>{});
+             const std::string log = ReadBytes(s.Log()).value_or("");
+             for (int size : {16, 24})
+                 EXPECT_NE(log.find("2003 : " + s.InstalledFolder(size) +
+                                    "\\0水平.bmpファイルが存在しません（この行は5つ目より後ろにも項目があります。名称に"
+                                    "「,」を入れるときは、名称を「\"」で囲んでください。）\r\n"),
+                           std::string::npos)
+                     << log;
+             EXPECT_EQ(CountOf(log, "ファイルが存在しません"), 2u) << log;
+             HasTable(s, true);
+         },
+         IDC_SWITCH_BUTTON,
+         Text119(2),
+         kText109});
     cases.push_back(
         {"installation not found (no registry values)",
          small,

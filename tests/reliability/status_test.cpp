@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -347,40 +348,271 @@ TEST(Verify, AWholeBackupAndOneChangedAtItsSize) {
     }
 }
 
-// The catalogue lists every bitmap of the installed and the KELO folders with its ID, both sizes
-// side by side, a size it lacks left blank, and nothing else is written.
-TEST(Catalog, EveryBitmapOfBothFoldersWithItsIdAndNothingElseChanges) {
-    CToolSetup setup;
+// ---- the catalogue ----
+
+// The path a file URL of the page names, as CP932 bytes, or why it is no URL a browser loads
+// whatever the page's charset: it must be ASCII, with the path's UTF-8 bytes percent-encoded.
+std::string PathOfUrl(const std::string& url) {
+    const std::string scheme = "file:///";
+    if (url.rfind(scheme, 0) != 0) return "(not a drive's file URL: " + url + ")";
+    std::string utf8;
+    for (std::size_t i = scheme.size(); i < url.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '#' || c == '?' || c == '\\' || c == '&')
+            return "(a byte " + std::to_string(c) + " left as it is in " + url + ")";
+        if (c == '%') {
+            if (i + 2 >= url.size()) return "(a cut %XX in " + url + ")";
+            utf8 += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            utf8 += c == '/' ? '\\' : static_cast<char>(c);
+        }
+    }
+    const int n =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0) return "(no UTF-8 in " + url + ")";
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    std::string ansi(wide.size() * 2, '\0');
+    ansi.resize(static_cast<std::size_t>(
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), n, ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr)));
+    return ansi;
+}
+
+// A cell's content as text: an image as "[its path]", a line break as " / ", other tags dropped.
+std::string CellText(const std::string& html) {
+    std::string text;
+    for (std::size_t i = 0; i < html.size();) {
+        if (html[i] != '<') {
+            text += html[i++];
+            continue;
+        }
+        const std::size_t close = html.find('>', i);
+        const std::string tag = html.substr(i + 1, close - i - 1);
+        if (tag.rfind("IMG src=\"", 0) == 0) text += "[" + PathOfUrl(tag.substr(9, tag.find('"', 9) - 9)) + "]";
+        if (tag == "BR") text += " / ";
+        i = close + 1;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// The page's sections, by their heading: each data row of its table as its cells' texts joined
+// by " | ", a row or cell marked switched (class "sw") starting with "*".
+std::map<std::string, std::vector<std::string>> PageSections(const std::string& page) {
+    std::map<std::string, std::vector<std::string>> sections;
+    for (std::size_t h = page.find("<H2>"); h != std::string::npos;) {
+        const std::size_t titleEnd = page.find("</H2>", h);
+        const std::size_t next = page.find("<H2>", titleEnd);
+        auto& rows = sections[page.substr(h + 4, titleEnd - h - 4)];
+        const std::string body = page.substr(titleEnd, next == std::string::npos ? std::string::npos : next - titleEnd);
+        for (std::size_t tr = body.find("<TR"); tr != std::string::npos; tr = body.find("<TR", tr + 1)) {
+            const std::size_t trEnd = body.find("</TR>", tr);
+            const std::string row = body.substr(tr, trEnd - tr);
+            std::string cells;
+            bool any = false;
+            for (std::size_t td = row.find("<TD"); td != std::string::npos; td = row.find("<TD", td + 1)) {
+                const std::size_t open = row.find('>', td);
+                const std::string tag = row.substr(td, open - td);
+                const std::string text = CellText(row.substr(open + 1, row.find("</TD>", open) - open - 1));
+                cells += (any ? " | " : "") + std::string(tag.find(" sw") != std::string::npos ? "*" : "") + text;
+                any = true;
+            }
+            if (any) rows.push_back((row.rfind("<TR class=\"sw\">", 0) == 0 ? "*" : "") + cells);
+        }
+        h = next;
+    }
+    return sections;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// A Unix path in a file URL: the test's folders hold no byte that needs more than a space's
+// encoding.
+std::string Quoted(const std::string& s) {
+    std::string out;
+    for (const char c : s) out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+}
+
+// The catalogue of a switched seat, with a map that names bitmaps of both sizes: each row's old
+// look beside the bitmap it replaces (the backup's, where the target is switched) with both
+// names, switched targets marked; then the bitmaps no row names, in ID order; nothing else
+// written. Headless Chromium loads every image of the page and takes its picture.
+TEST(Catalog, SwitchedSeatRowsSideBySideThenWhatNoRowNames) {
+    CSetupOptions options;
+    // Spaces, "#" and a trail byte 5C in a path: its URL must still name it.
+    options.programFolderName = "ツール 表#1";
+    CToolSetup setup(options);
     DeleteFileA((setup.OldLookFolder(24) + "\\1000.bmp").c_str());
+    for (int size : {16, 24}) {
+        // Old looks and installed bitmaps no row names, whose order as text is not their IDs'.
+        for (const char* id : {"5000", "777", "0900"})
+            WriteBytes(setup.OldLookFolder(size) + "\\" + id + ".bmp", MakeBmp(3000u + std::stoul(id), size));
+        WriteBytes(setup.InstalledFolder(size) + "\\100000.bmp", MakeBmp(4000u, size));
+    }
+    EXPECT_EQ(RunTool(setup, "/switch"), 1u) << "1000's 24-pixel old look is missing";
+    // A row added since the switch: its target holds KELOⅡ's bitmap.
+    for (int size : {16, 24}) {
+        WriteBytes(setup.OldLookFolder(size) + "\\1200.bmp", MakeBmp(5000u, size));
+        WriteBytes(setup.InstalledFolder(size) + "\\01200.bmp", MakeBmp(6000u, size));
+    }
+    const std::string map = ReadBytes(setup.Map()).value_or("") + "1200,新しい行,1200,新しい行\r\n";
+    WriteBytes(setup.Map(), map);
+
     const CSeat before = SeatOf(setup);
     EXPECT_EQ(RunTool(setup, "/catalog"), 0u);
     CSeat after = SeatOf(setup);
     const std::string page = after.program["IconCatalog.html"];
     after.program.erase("IconCatalog.html");
     ExpectSame(before, after);
+    EXPECT_NE(page.find("<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"),
+              std::string::npos);
 
-    const auto row = [](const std::string& folder16, const std::string& folder24, const std::string& id) {
-        const auto cell = [&](const std::string& folder) {
-            return folder.empty() ? std::string("<TD></TD>") : "<TD><IMG src=\"" + folder + "\\" + id + ".bmp\"></TD>";
-        };
-        return "<TR>" + cell(folder16) + cell(folder24) + "<TD>" + id + "</TD></TR>\r\n";
+    const auto image = [](const std::string& folder, const std::string& id) {
+        return "[" + folder + "\\" + id + ".bmp]";
     };
-    std::string expected = "<HTML><CENTER><TABLE border=\"3\">\r\n<TR><TD align=\"center\" colspan=\"3\" "
-                           "bgcolor=\"#dfdfdf\">KELOⅡアイコン（新ID）</TD></TR>\r\n";
-    for (int i = 0; i < 12; ++i)
-        expected += row(setup.InstalledFolder(16), setup.InstalledFolder(24), "0" + std::to_string(2000 + i));
-    for (int j = 0; j < 3; ++j)
-        expected += row(setup.InstalledFolder(16), setup.InstalledFolder(24), std::to_string(90000 + j));
-    expected += "<TR><TD align=\"center\" colspan=\"3\" bgcolor=\"#dfdfdf\">KELOアイコン（旧ID）</TD></TR>\r\n";
-    expected += row(setup.OldLookFolder(16), "", "1000");
-    for (int i = 1; i < 12; ++i)
-        expected += row(setup.OldLookFolder(16), setup.OldLookFolder(24), std::to_string(1000 + i));
-    expected += "</TABLE></CENTER></HTML>\r\n";
-    EXPECT_EQ(page, expected);
+    std::vector<std::string> rows;
+    const std::vector<std::string> mapLines = Lines(map);
+    for (std::size_t line = 1; line < mapLines.size(); ++line) {
+        std::vector<std::string> f;
+        for (std::size_t start = 0, comma = 0; comma != std::string::npos; start = comma + 1) {
+            comma = mapLines[line].find(',', start);
+            f.push_back(mapLines[line].substr(start, comma == std::string::npos ? comma : comma - start));
+        }
+        const std::string newId = "0" + f[2];
+        if (f[0] == "1200") {
+            rows.push_back(image(setup.OldLookFolder(16), "1200") + " | " + image(setup.OldLookFolder(24), "1200") +
+                           " | 1200 | 新しい行 | " + image(setup.InstalledFolder(16), newId) + " | " +
+                           image(setup.InstalledFolder(24), newId) + " | 01200 | 新しい行 | ");
+            continue;
+        }
+        const bool only16 = f[0] == "1000";
+        rows.push_back("*" + image(setup.OldLookFolder(16), f[0]) + " | " +
+                       (only16 ? std::string("なし") : image(setup.OldLookFolder(24), f[0])) + " | " + f[0] + " | " +
+                       f[1] + " | " + image(setup.BackupFolder(16), newId) + " | " +
+                       image(only16 ? setup.InstalledFolder(24) : setup.BackupFolder(24), newId) + " | " + newId +
+                       " | " + f[3] + " | 切り替え済み" + (only16 ? "（16のみ）" : ""));
+    }
+    const auto grid = [&](const std::string& folder16, const std::string& folder24, const std::string& id) {
+        return image(folder16, id) + " " + image(folder24, id) + " / " + id;
+    };
+    std::string unnamedInstalled, unnamedOldLook;
+    for (const char* id : {"90000", "90001", "90002", "100000"})
+        unnamedInstalled +=
+            (unnamedInstalled.empty() ? "" : " | ") + grid(setup.InstalledFolder(16), setup.InstalledFolder(24), id);
+    for (const char* id : {"777", "0900", "5000"})
+        unnamedOldLook +=
+            (unnamedOldLook.empty() ? "" : " | ") + grid(setup.OldLookFolder(16), setup.OldLookFolder(24), id);
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"対応表（IconIDMap.csv）の行", rows},
+        {"対応表にないKELOⅡアイコン（新ID）（4件）", {unnamedInstalled}},
+        {"対応表にないKELOアイコン（旧ID）（3件）", {unnamedOldLook}},
+    };
+    EXPECT_EQ(PageSections(page), expected);
+
+    const std::vector<std::string> output = Lines(ReadBytes(Output(setup)).value_or(""));
+    ASSERT_EQ(output.size(), 2u);
+    EXPECT_EQ(output[0],
+              "対応表の行 13件（切り替え済み 12件）、対応表にないKELOⅡアイコン 4件、対応表にないKELOアイコン 3件");
     std::string problem;
-    EXPECT_EQ(WithoutStamp(Lines(ReadBytes(Output(setup)).value_or("")).back(), &problem),
-              "[/catalog] アイコンの一覧: KELOⅡアイコン 15件、KELOアイコン 12件、終了コード 0");
+    EXPECT_EQ(WithoutStamp(output[1], &problem),
+              "[/catalog] アイコンの一覧: KELOⅡアイコン 17件、KELOアイコン 16件、終了コード 0");
     EXPECT_EQ(problem, "");
+
+    // The browser on this side of Wine finds drive C: below the prefix; the rest of each URL
+    // stays as the page has it, so every image loads only where its URL names its file.
+    const std::string shot = setup.Root() / "shot";
+    MakeDirs(shot);
+    std::string copy = Replace(page, "file:///C:/", "file://" + Quoted(UnixPathOf("C:\\")));
+    copy.insert(copy.rfind("</BODY>"),
+                "<SCRIPT>window.onload=function(){var n=0,b=0;for(const i of document.images){n++;"
+                "if(!i.complete||i.naturalWidth==0)b++;}document.body.setAttribute('data-images',n);"
+                "document.body.setAttribute('data-broken',b);}</SCRIPT>");
+    WriteBytes(shot + "\\IconCatalog.html", copy);
+    const char* wanted = std::getenv("TESSIVAL_CATALOG_SCREENSHOT");
+    const std::string unixShot = UnixPathOf(shot);
+    const std::string png = wanted ? std::string(wanted) : unixShot + "/catalog.png";
+    const std::string chromium =
+        "timeout 60 chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
+        "--disable-component-update --disable-sync --user-data-dir=" +
+        ShellQuote(unixShot + "/profile") + " $([ $(id -u) = 0 ] && echo --no-sandbox) ";
+    const std::string url = "file://" + Quoted(unixShot) + "/IconCatalog.html";
+    ASSERT_TRUE(RunUnixShell("command -v chromium >/dev/null && " + chromium + "--dump-dom " + ShellQuote(url) + " > " +
+                                 ShellQuote(unixShot + "/dom.html") + " 2> " + ShellQuote(unixShot + "/chromium.log") +
+                                 " && " + chromium + "--window-size=1100,1000 --screenshot=" + ShellQuote(png) + " " +
+                                 ShellQuote(url) + " 2>> " + ShellQuote(unixShot + "/chromium.log"),
+                             150000))
+        << "headless Chromium (Debian's chromium) did not load the page and take its picture within 150 s: "
+        << ReadBytes(shot + "\\chromium.log").value_or("(no log)");
+    const std::string dom = ReadBytes(shot + "\\dom.html").value_or("");
+    EXPECT_NE(dom.find("data-images=\"" + std::to_string(CountOf(page, "<IMG src=")) + "\" data-broken=\"0\""),
+              std::string::npos)
+        << "some images did not load: " << dom.substr(0, dom.find('>', dom.find("<body")) + 1);
+    EXPECT_EQ(ReadBytes(WindowsPathOf(png)).value_or("").substr(0, 4), "\x89PNG") << png;
+}
+
+// Where the record of what the tool wrote is gone (a backup of an earlier version), a target that
+// holds its row's old look is marked; a map that cannot be read leaves the rows out and every
+// bitmap in the lists of what no row names, and the output says why.
+TEST(Catalog, WithoutTheRecordAndWithoutTheMap) {
+    const struct {
+        const char* name;
+        std::function<void(CToolSetup&)> arrange;
+        std::size_t rows, marked, unnamedInstalled, unnamedOldLook;
+        const char* firstLine;
+    } cases[] = {
+        {"switched, the record gone",
+         [](CToolSetup& s) {
+             EXPECT_EQ(RunTool(s, "/switch"), 0u);
+             ASSERT_TRUE(DeleteFileA((s.m_strProgramFolder + "\\KELO2\\v5.0_Written.lst").c_str()));
+         },
+         12, 12, 3, 0,
+         "対応表の行 12件（切り替え済み 12件）、対応表にないKELOⅡアイコン 3件、対応表にないKELOアイコン 0件"},
+        {"map unreadable",
+         [](CToolSetup& s) { WriteBytes(s.Map(), "旧ID,旧名称,新ID,新名称\r\n1000,a,2000,b\r\n1001,c\r\n"); }, 0, 0, 15,
+         12,
+         "対応表（IconIDMap.csv）を読み込めないため、対応表の行は載せていません。3行目の項目が4つ未満です。"
+         "「旧ID,旧名称,新ID,新名称」の4つを書いてください。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CToolSetup setup;
+        c.arrange(setup);
+        EXPECT_EQ(RunTool(setup, "/catalog"), 0u);
+        const auto sections = PageSections(ReadBytes(setup.m_strProgramFolder + "\\IconCatalog.html").value_or(""));
+        const auto rows = [&](const std::string& title) {
+            const auto section = sections.find(title);
+            return section == sections.end() ? std::vector<std::string>{"(no section)"} : section->second;
+        };
+        const std::vector<std::string> mapRows = rows("対応表（IconIDMap.csv）の行");
+        EXPECT_EQ(mapRows.size(), c.rows);
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(mapRows.begin(), mapRows.end(),
+                                                         [](const std::string& r) { return r.rfind('*', 0) == 0; })),
+                  c.marked);
+        const auto cells = [](const std::vector<std::string>& grid) {
+            std::size_t n = 0;
+            for (const std::string& row : grid) n += CountOf(row, " / ");
+            return n;
+        };
+        EXPECT_EQ(cells(rows("対応表にないKELOⅡアイコン（新ID）（" + std::to_string(c.unnamedInstalled) + "件）")),
+                  c.unnamedInstalled);
+        EXPECT_EQ(cells(rows("対応表にないKELOアイコン（旧ID）（" + std::to_string(c.unnamedOldLook) + "件）")),
+                  c.unnamedOldLook);
+        const std::vector<std::string> output = Lines(ReadBytes(Output(setup)).value_or(""));
+        ASSERT_EQ(output.size(), 2u);
+        EXPECT_EQ(output[0], c.firstLine);
+    }
 }
 
 } // namespace

@@ -82,9 +82,8 @@ TEST(Catalogue, TextsLoadAsShiftJisBytes) {
         {IDS_MAP_TEXT_AFTER_QUOTE,
          "%1行目の「\"」で囲んだ項目のあとに文字があります。項目の中の「\"」は「\"\"」のように"
          "2つ続けて書いてください。"},
-        {IDS_MAP_MANY_FIELDS,
-         "%1行目の項目が5つ以上あります。5列目から後ろは空にしてください。名称に「,」を入れるときは、"
-         "名称を「\"」で囲んでください。"},
+        {IDS_MAP_COMMA_NEEDS_QUOTES, "（この行は5つ目より後ろにも項目があります。名称に「,」を入れるときは、"
+                                     "名称を「\"」で囲んでください。）"},
         {IDS_MAP_NO_HEADER, "見出しの行がありません（1行目がアイコンの行になっています）。1行目の前に「旧ID,旧名称,"
                             "新ID,新名称」の見出しの行を入れてください。"},
         {IDS_ORIGINALS_NOT_FOUND, test::kText126},
