@@ -53,8 +53,7 @@ for copy in "$one" "$two"; do
     done
 done
 
-python3 - "$zip_one" "$SOURCE_DATE_EPOCH" "$one/unpacked/Tessival.exe" "$one/unpacked/Tessival.com" <<'PY' ||
-    fail "a time in the package is not SOURCE_DATE_EPOCH"
+python3 - "$zip_one" "$SOURCE_DATE_EPOCH" "$one/unpacked/Tessival.exe" "$one/unpacked/Tessival.com" <<'PY' || fail "a time in the package is not SOURCE_DATE_EPOCH"
 import struct, sys, time, zipfile
 zip_path, epoch, programs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 ok = True

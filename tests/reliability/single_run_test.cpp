@@ -126,7 +126,7 @@ TEST(SingleRun, ARunHeldElsewhereIsWaitedForOrNamed) {
     {
         CTool dialog(setup);
         ASSERT_TRUE(dialog.Started()) << "an idle dialog opens while a run holds the installation";
-        EXPECT_EQ(dialog.RunToEnd(IDC_SWITCH_BUTTON), kText201);
+        EXPECT_EQ(dialog.RunToEnd(IDC_SWITCH_BUTTON), kText221);
         EXPECT_FALSE(setup.BackupExists());
         EXPECT_FALSE(ReadBytes(setup.Log())) << "the log belongs to the run that holds the installation";
         EXPECT_TRUE(dialog.Close());
@@ -180,7 +180,7 @@ TEST(SingleRun, ALockNameKeptByAnotherProgramIsNotBlamedOnARun) {
             if (privateNamespace) {
                 EXPECT_EQ(box.rfind(kText119, 0), 0u) << box;
             } else {
-                EXPECT_EQ(box, kText200Before + c.name + kText200After);
+                EXPECT_EQ(box, kText220Before + c.name + kText220After);
                 EXPECT_FALSE(setup.BackupExists());
                 EXPECT_FALSE(ReadBytes(setup.Log()));
             }
@@ -201,7 +201,7 @@ TEST(SingleRun, ALockNameKeptByAnotherProgramIsNotBlamedOnARun) {
     }
     EXPECT_EQ(*code, kAnotherRun);
     EXPECT_GE(NowMs() - started, kCommandLineWaitMs - 1000.0) << "the script did not wait";
-    EXPECT_EQ(said.rfind(kText200Before + cases[0].name + kText200After + "\r\n", 0), 0u) << said;
+    EXPECT_EQ(said.rfind(kText220Before + cases[0].name + kText220After + "\r\n", 0), 0u) << said;
     EXPECT_EQ(said.find(kText149), std::string::npos) << "a run of the tool is blamed: " << said;
     EXPECT_FALSE(ReadBytes(setup.Log()));
     EXPECT_FALSE(setup.BackupExists());
@@ -299,7 +299,7 @@ TEST(SingleRun, TwoDialogsAndAScriptStartedTogetherMakeOneRunAtATime) {
             boxes.push_back("(clicked)");
         }
         // A click refused while the script worked is made again once it has ended.
-        if (winner && answered && boxes.back() == kText201 && !script.IsRunning() &&
+        if (winner && answered && boxes.back() == kText221 && !script.IsRunning() &&
             IsWindowEnabled(GetDlgItem(winner, IDC_SWITCH_BUTTON))) {
             PostMessageA(GetDlgItem(winner, IDC_SWITCH_BUTTON), BM_CLICK, 0, 0);
             boxes.push_back("(clicked again)");
@@ -320,7 +320,7 @@ TEST(SingleRun, TwoDialogsAndAScriptStartedTogetherMakeOneRunAtATime) {
     EXPECT_EQ(*scriptCode, 0u) << "the script runs beside an idle dialog";
     EXPECT_EQ(*codeA + *codeB, 0u) << "both dialogs end with 0";
     // The click came while the script worked, or after it: the log of the test says which.
-    const std::vector<std::string> whileScript = {"(clicked)", kText201, "(clicked again)", kText119};
+    const std::vector<std::string> whileScript = {"(clicked)", kText221, "(clicked again)", kText119};
     const std::vector<std::string> afterScript = {"(clicked)", kText119};
     std::printf("the dialog's first click came %s the script's run\n", boxes == whileScript ? "during" : "after");
     EXPECT_TRUE(boxes == whileScript || boxes == afterScript) << testing::PrintToString(boxes);
