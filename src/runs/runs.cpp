@@ -137,7 +137,8 @@ DWORD CRunner::RunWorker() {
     UINT result = 0;
     std::string refusal;
     try {
-        if (m_pGate && !(m_bInGate = m_pGate->Enter(refusal))) {
+        if (m_pGate) m_bInGate = m_pGate->Enter(refusal);
+        if (m_pGate && !m_bInGate) {
             // Another run holds the folder or the installation: nothing was looked at.
             result = IDS_ANOTHER_RUN_CLICK;
         } else if (run == RunCode::kRestore && m_pGate && !UsableBackupExists(m_work)) {

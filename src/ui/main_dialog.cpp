@@ -148,8 +148,9 @@ bool CIconSwitchDlg::Enter(std::string& refusal) {
         refusal = LockHeldText(m_runLock, IDS_ANOTHER_RUN_CLICK);
         return false;
     }
-    // The registry's values as they are now: the sets were read when the window opened.
-    for (CIconSet* set : {&m_work.m_oldLookSet, &m_work.m_installedSet, &m_work.m_backupSet}) set->ReadInstallation();
+    // The registry's values as they are now, none kept from when the window opened: a script or
+    // an update of KELOⅡ may have changed them.
+    for (CIconSet* set : {&m_work.m_oldLookSet, &m_work.m_installedSet, &m_work.m_backupSet}) *set = CIconSet();
     m_work.LocateSets();
     return true;
 }

@@ -116,6 +116,25 @@ TEST(SingleRun, ASecondDialogShowsTheFirstAndAnIdleDialogHoldsUpNoScript) {
     EXPECT_TRUE(first.Close());
 }
 
+// The seat changed behind an idle window: the backup it offered to restore has gone since. The
+// click looks again once it holds the locks, says so, touches nothing, and the button goes off.
+TEST(SingleRun, AClickLooksAtTheSeatAgain) {
+    CToolSetup setup;
+    {
+        CCommandLineRun script(setup.m_strExe, "/switch");
+        ASSERT_EQ(script.WaitForExit(kScriptEndMs), std::optional<DWORD>(0));
+    }
+    CTool dialog(setup);
+    ASSERT_TRUE(dialog.Started());
+    ASSERT_TRUE(dialog.Run().IsEnabled(IDC_RESTORE_BUTTON));
+    setup.RemoveBackup();
+    EXPECT_EQ(dialog.RunToEnd(IDC_RESTORE_BUTTON), kText180);
+    EXPECT_FALSE(dialog.Run().IsEnabled(IDC_RESTORE_BUTTON)) << "the button still offers a restore with no backup";
+    const auto [switched, total] = setup.SwitchedCount();
+    EXPECT_EQ(switched, total) << "the seat stays as the script left it";
+    EXPECT_TRUE(dialog.Close());
+}
+
 // The lock held by another process (this test, as a run of the tool takes it): an idle dialog
 // opens; its click waits a moment, then says that another run is working, touches nothing, and
 // gives the buttons back; a script waits, and runs once the lock is let go.
