@@ -94,3 +94,14 @@
 #define IDS_TAKEN_IN 170
 #define IDS_TAKEN_IN_ADDED 171
 #define IDS_TAKEN_IN_COUNT 172
+// One run at a time: the lock's name ("%1") kept by a program that is not the tool, and a click of
+// the dialog while another run of the tool holds the installation
+#define IDS_LOCK_HELD_ELSEWHERE 220
+#define IDS_ANOTHER_RUN_CLICK 221
+// The console companion Tessival.com: the program it starts ("%1") is missing, cannot be started
+// ("%2" the system's reason), the administrator rights were refused, and output that cannot follow
+// a redirection through the elevation
+#define IDS_COMPANION_NO_PROGRAM 222
+#define IDS_COMPANION_NOT_STARTED 223
+#define IDS_COMPANION_ELEVATION_REFUSED 224
+#define IDS_COMPANION_OUTPUT_ON_SCREEN 225

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the release and writes dist/Tessival-<version>.zip with Tessival.exe, the Japanese guide
+# Builds the release and writes dist/Tessival-<version>.zip with Tessival.exe, its console companion
+# Tessival.com (which cmd and PowerShell start for "Tessival /status" and wait for), the Japanese guide
 # README.txt, the administrators' page ADMIN.txt (options, exit codes, scripted starts), a template
 # IconIDMap.csv (its header line only) and SHA256SUMS. The version is the
 # CMake project version (CMakeLists.txt).
 #   bash scripts/package.sh [--build-dir DIR] [--out DIR] [--sign CERT.pfx [--password-file F] [--timestamp URL]]
 #     --build-dir      the build tree (build/release by default; an existing one is reused as it is)
 #     --out            where the zip goes (dist by default)
-#     --sign           signs Tessival.exe with Authenticode (SHA-256) with the certificate and key of
+#     --sign           signs Tessival.exe and Tessival.com with Authenticode (SHA-256) with the certificate and key of
 #                      the PKCS#12 file, before SHA256SUMS and the zip are made
 #     --password-file  the first line of this file is the PKCS#12 file's password
 #     --timestamp      an RFC 3161 timestamp server that countersigns the signature
@@ -63,30 +64,33 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     (cd "$src" && cmake --preset win32 -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF) \
         >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 fi
-cmake --build "$build" -j "$(nproc)" --target Tessival >"$build/build.log" 2>&1 ||
+cmake --build "$build" -j "$(nproc)" --target Tessival TessivalCompanion >"$build/build.log" 2>&1 ||
     { cat "$build/build.log"; exit 1; }
 version=$(cat "$build/version.txt")
 name="Tessival-$version"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-# strip writes SOURCE_DATE_EPOCH as the PE header's time stamp (the link leaves none).
-i686-w64-mingw32-strip -o "$stage/Tessival.exe" "$build/Tessival.exe"
-python3 "$here/pe-sign-ready.py" "$stage/Tessival.exe"
-if [ -n "$cert" ]; then
-    sign=(osslsigncode sign -pkcs12 "$cert" -h sha256 -n Tessival)
-    [ -z "$password_file" ] || sign+=(-readpass "$password_file")
-    [ -z "$timestamp" ] || sign+=(-ts "$timestamp")
-    "${sign[@]}" -in "$stage/Tessival.exe" -out "$stage/Tessival.signed.exe" >"$stage/sign.log" 2>&1 ||
-        { cat "$stage/sign.log" >&2; echo "package: signing failed" >&2; exit 1; }
-    mv "$stage/Tessival.signed.exe" "$stage/Tessival.exe"
-    rm "$stage/sign.log"
-fi
+programs=(Tessival.exe Tessival.com)
+for program in "${programs[@]}"; do
+    # strip writes SOURCE_DATE_EPOCH as the PE header's time stamp (the link leaves none).
+    i686-w64-mingw32-strip -o "$stage/$program" "$build/$program"
+    python3 "$here/pe-sign-ready.py" "$stage/$program"
+    if [ -n "$cert" ]; then
+        sign=(osslsigncode sign -pkcs12 "$cert" -h sha256 -n Tessival)
+        [ -z "$password_file" ] || sign+=(-readpass "$password_file")
+        [ -z "$timestamp" ] || sign+=(-ts "$timestamp")
+        "${sign[@]}" -in "$stage/$program" -out "$stage/signed.$program" >"$stage/sign.log" 2>&1 ||
+            { cat "$stage/sign.log" >&2; echo "package: signing $program failed" >&2; exit 1; }
+        mv "$stage/signed.$program" "$stage/$program"
+        rm "$stage/sign.log"
+    fi
+done
 python3 "$here/make-guide.py" "$src/docs/guide.ja.md" "$stage/README.txt"
 python3 "$here/make-guide.py" "$src/docs/admin.ja.md" "$stage/ADMIN.txt"
 # The map's template: the header line the tool skips, in Shift-JIS, as the tool reads it.
 printf '旧ID,旧名称,新ID,新名称\r\n' | iconv -f UTF-8 -t CP932 >"$stage/IconIDMap.csv"
-files=(Tessival.exe README.txt ADMIN.txt IconIDMap.csv)
+files=(Tessival.exe Tessival.com README.txt ADMIN.txt IconIDMap.csv)
 (cd "$stage" && sha256sum "${files[@]}" >SHA256SUMS)
 
 # The zip holds each entry's mode and its time as a local DOS time: both are fixed here, the time

@@ -119,10 +119,11 @@ std::string ArgumentWords(std::string_view arguments) {
 
 DWORD RunWithoutWindow(const std::string& programFolder, RunCode run, std::string& report) {
     // Another run holds the folder or the installation: nothing is read or written, not even the
-    // log, which is that run's. The script is told so in its output.
-    CRunLock lock;
+    // log, which is that run's. The script is told so in its output, and whether it was a run of
+    // the tool at all.
+    CRunLock lock(kRunLockSpace);
     if (!lock.Acquire(RunLockNames(programFolder), kCommandLineWaitMs)) {
-        report += LoadText(IDS_ANOTHER_RUN) + "\n";
+        report += LockHeldText(lock, IDS_ANOTHER_RUN) + "\n";
         return kExitAnotherRun | kExitNothingDone;
     }
     CWindowlessView view;

@@ -38,6 +38,9 @@ inline constexpr DWORD kExitAnotherRun = 0xA0;
 // header, or no bitmap of its rows was found (no KELO folder, or new IDs KELOⅡ does not have).
 inline constexpr DWORD kExitNoRows = 0xB0;
 inline constexpr DWORD kExitNothingSwitched = 0xC0;
+// Tessival.com could not start Tessival.exe: the program is not beside it, the administrator rights
+// were refused, or Windows would not start it. Nothing ran.
+inline constexpr DWORD kExitNotStarted = 0xE0;
 inline constexpr DWORD kExitOtherStop = 0xF0; // a stop box with no row in the table
 inline constexpr DWORD kExitStopMask = 0xF0;
 

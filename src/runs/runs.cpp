@@ -37,6 +37,7 @@ class CRunCloser {
 public:
     explicit CRunCloser(CRunner& runner) : m_runner(runner) {}
     ~CRunCloser() {
+        m_runner.LeaveGate();
         bool backupExists = false;
         try {
             backupExists = UsableBackupExists(m_runner.m_work);
@@ -122,20 +123,40 @@ void CRunner::EndUnstartedRun() {
     m_view.ShowMessage(m_outcome.m_nResult, MB_ICONHAND);
 }
 
+void CRunner::LeaveGate() {
+    if (!m_bInGate) return;
+    m_bInGate = false;
+    m_pGate->Leave();
+}
+
 DWORD CRunner::RunWorker() {
     const CRunCloser closer(*this);
     const RunCode run = m_outcome.m_run;
     // No exception may end the thread. The program throws none of its own, but memory can run
     // out; a run stopped by any exception is a failed run.
     UINT result = 0;
+    std::string refusal;
     try {
-        result = run == RunCode::kSwitch ? RunSwitch() : RunRestore();
+        if (m_pGate) m_bInGate = m_pGate->Enter(refusal);
+        if (m_pGate && !m_bInGate) {
+            // Another run holds the folder or the installation: nothing was looked at.
+            result = IDS_ANOTHER_RUN_CLICK;
+        } else if (run == RunCode::kRestore && m_pGate && !UsableBackupExists(m_work)) {
+            // The window offered the restore when it last looked; the backup is gone since.
+            result = IDS_NO_BACKUP_TO_RESTORE;
+        } else {
+            result = run == RunCode::kSwitch ? RunSwitch() : RunRestore();
+        }
     } catch (...) {
         result = FailureOf(run);
         m_view.Progress().SetPos(0);
     }
+    LeaveGate();
     try {
-        if (result != 0) {
+        if (!refusal.empty()) {
+            m_view.SetStatus(0);
+            m_view.ShowMessageText(refusal, MB_ICONHAND);
+        } else if (result != 0) {
             m_view.SetStatus(0);
             if (m_strStopDetail.empty())
                 m_view.ShowMessage(result, MB_ICONHAND);
@@ -211,6 +232,7 @@ UINT CRunner::RunSwitch() {
     std::string moreLines = TakenInLine();
     if (missing != 0) moreLines.append("\n").append(FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}));
     if (unusable != 0) moreLines.append("\n").append(FormatText(IDS_ROWS_UNUSABLE, {std::to_string(unusable)}));
+    LeaveGate();
     if (!tableWritten) {
         m_view.ShowMessageText(LoadText(IDS_SWITCH_DONE) + "\n" + LoadText(IDS_TABLE_NOT_WRITTEN) + moreLines,
                                MB_ICONEXCLAMATION);
@@ -237,6 +259,7 @@ UINT CRunner::RunRestore() {
     WriteSwitchRecord(false);
     WriteRunLog(m_work);
     m_view.SetStatus(IDS_RESTORE_DONE);
+    LeaveGate();
     const std::string takenInLine = TakenInLine();
     if (takenInLine.empty())
         m_view.ShowMessage(IDS_RESTORE_DONE, MB_ICONASTERISK);

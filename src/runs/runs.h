@@ -27,6 +27,18 @@ struct CRunOutcome {
     bool m_bTableNotWritten = false; // a switch whose comparison table could not be written
 };
 
+// What a run holds while it works, where the caller does not hold it for the whole process (the
+// dialog): entered on the worker before the run looks at anything, left before the box that ends
+// the run, so that a box waiting for its answer holds up no one.
+class IRunGate {
+public:
+    virtual ~IRunGate() = default;
+    // True when the run may go on. Otherwise false, with the text of the stop box in refusal.
+    virtual bool Enter(std::string& refusal) = 0;
+    // On the thread that entered.
+    virtual void Leave() = 0;
+};
+
 class CRunner {
 public:
     CRunner(CWorkContext& work, IRunView& view);
@@ -34,6 +46,9 @@ public:
     virtual ~CRunner();
     CRunner(const CRunner&) = delete;
     CRunner& operator=(const CRunner&) = delete;
+
+    // Every later run enters gate first (none: the caller holds what the runs need).
+    void SetGate(IRunGate* gate) { m_pGate = gate; }
 
     // Button handlers, on the window's thread. A click while a run is active starts nothing.
     void OnSwitchClicked();
@@ -59,6 +74,8 @@ private:
     void StartWorker(RunCode run);
     // The worker's body: the run, its stop box, and the run's end; returns the exit code.
     DWORD RunWorker();
+    // Leaves the gate once, if the run entered it.
+    void LeaveGate();
     // A worker that could not be started: the run ends as a failed run, on the window's thread.
     void EndUnstartedRun();
     UINT RunSwitch();
@@ -90,6 +107,8 @@ private:
 
     CWorkContext& m_work;
     IRunView& m_view;
+    IRunGate* m_pGate = nullptr;
+    bool m_bInGate = false; // the worker's, between Enter and Leave
     std::thread m_worker;
     DWORD m_nExitCode = 0; // the worker's, read once it has ended
     CRunOutcome m_outcome;

@@ -83,12 +83,13 @@ BOOL CIconSwitchApp::InitInstance() {
         return FALSE;
     }
 
-    // One dialog for a folder and an installation, held while it is open. A second start shows the
-    // first one; a run from the command line has no window to show, and is named in a box.
-    CRunLock lock;
-    if (!lock.Acquire(RunLockNames(GetProgramFolder()), 0)) {
+    // One dialog for a folder, held while it is open: a second start shows the first one. Its runs
+    // take the run's locks only while they work (CIconSwitchDlg), so that an idle window does not
+    // hold up a script. A name kept by a program that is not the tool is named in the box.
+    CRunLock lock(kRunLockSpace);
+    if (!lock.Acquire(DialogLockNames(GetProgramFolder()), 0)) {
         if (!BringFirstDialogForward(kFirstDialogWaitMs)) {
-            if (CanShowBoxes()) ShowMessage(IDS_ANOTHER_RUN, MB_ICONHAND);
+            if (CanShowBoxes()) ShowMessage(LockHeldText(lock, IDS_ANOTHER_RUN), LoadText(IDS_APP_TITLE), MB_ICONHAND);
             m_nExitCode = kExitAnotherRun | kExitNothingDone;
         }
         return FALSE;

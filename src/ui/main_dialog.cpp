@@ -6,6 +6,7 @@
 #include "files/switch_state.h"
 #include "resource.h"
 #include "runs/messages.h"
+#include "runs/run_guard.h"
 #include "ui/about_dialog.h"
 #include "ui/message_box.h"
 
@@ -18,7 +19,9 @@ constexpr int kButtonFontTenths = 150;
 
 CIconSwitchDlg::CIconSwitchDlg(std::string programFolder)
     : CDialogBase(IDD_ICONSWITCH_DIALOG), m_work(std::move(programFolder), m_progress), m_runner(m_work, *this),
-      m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+      m_runLock(kRunLockSpace), m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {
+    m_runner.SetGate(this);
+}
 
 CIconSwitchDlg::~CIconSwitchDlg() = default;
 
@@ -40,6 +43,11 @@ INT_PTR CIconSwitchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_APP_RUN_ENDED:
         OnRunEndedMessage(wParam != 0);
         return TRUE;
+    case WM_ACTIVATE:
+        // A script may have taken or adopted a backup while the window stood idle behind others.
+        if (LOWORD(wParam) != WA_INACTIVE && !m_runner.IsRunActive())
+            EnableItem(IDC_RESTORE_BUTTON, UsableBackupExists(m_work));
+        return FALSE;
     }
     return CDialogBase::OnMessage(message, wParam, lParam);
 }
@@ -133,6 +141,22 @@ void CIconSwitchDlg::OnRunEndedMessage(bool backupExists) {
     m_runner.WaitForWorker();
     EnableItem(IDC_SWITCH_BUTTON, true);
     EnableItem(IDC_RESTORE_BUTTON, backupExists);
+}
+
+bool CIconSwitchDlg::Enter(std::string& refusal) {
+    if (!m_runLock.Acquire(RunLockNames(m_work.m_strProgramFolder), kDialogRunWaitMs)) {
+        refusal = LockHeldText(m_runLock, IDS_ANOTHER_RUN_CLICK);
+        return false;
+    }
+    // The registry's values as they are now, none kept from when the window opened: a script or
+    // an update of KELOⅡ may have changed them.
+    for (CIconSet* set : {&m_work.m_oldLookSet, &m_work.m_installedSet, &m_work.m_backupSet}) *set = CIconSet();
+    m_work.LocateSets();
+    return true;
+}
+
+void CIconSwitchDlg::Leave() {
+    m_runLock.Release();
 }
 
 void CIconSwitchDlg::OnRunStarted() {

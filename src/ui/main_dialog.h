@@ -12,6 +12,7 @@
 #include "ui/progress_ctrl.h"
 #include "win/file_system.h"
 #include "win/handles.h"
+#include "win/run_lock.h"
 
 namespace tessival {
 
@@ -21,7 +22,7 @@ enum : UINT {
     WM_APP_RUN_ENDED,               // posted; wParam: nonzero when a backup exists
 };
 
-class CIconSwitchDlg : public CDialogBase, public IRunView {
+class CIconSwitchDlg : public CDialogBase, public IRunView, private IRunGate {
 public:
     // Template 102 with no parent; the three icon sets read the registry here. programFolder ends
     // in a backslash: the program's own folder, or a temporary one in tests.
@@ -58,6 +59,12 @@ protected:
     void OnRunEndedMessage(bool backupExists);
 
 private:
+    // The gate of the dialog's runs: the run's locks, on the worker, only while the run works, so
+    // that an open window does not hold up a script. What a script changed while the window was
+    // idle is read again once they are held.
+    bool Enter(std::string& refusal) override;
+    void Leave() override;
+
     // The close rule, shared by every way of ending the dialog: refused silently while a run is
     // active; otherwise the records go and the dialog ends with result.
     void EndUnlessRunning(INT_PTR result);
@@ -65,6 +72,7 @@ private:
     CProgressCtrl m_progress;
     CWorkContext m_work; // the records, the run lines and the three icon sets
     CRunner m_runner;    // the run code and the worker
+    CRunLock m_runLock;  // held by the worker while a run works
     HICON m_hIcon;
     CUniqueFont m_buttonFont;
 };

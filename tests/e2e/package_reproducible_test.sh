@@ -46,14 +46,16 @@ if ! cmp -s "$zip_one" "$zip_two"; then
 fi
 
 for copy in "$one" "$two"; do
-    if grep -qaF "$copy/src" "$copy/src/build/release/Tessival.exe"; then
-        fail "the built program holds its build path $copy/src"
-    fi
+    for program in Tessival.exe Tessival.com; do
+        if grep -qaF "$copy/src" "$copy/src/build/release/$program"; then
+            fail "the built $program holds its build path $copy/src"
+        fi
+    done
 done
 
-python3 - "$zip_one" "$one/unpacked/Tessival.exe" "$SOURCE_DATE_EPOCH" <<'PY' || fail "a time in the package is not SOURCE_DATE_EPOCH"
+python3 - "$zip_one" "$SOURCE_DATE_EPOCH" "$one/unpacked/Tessival.exe" "$one/unpacked/Tessival.com" <<'PY' || fail "a time in the package is not SOURCE_DATE_EPOCH"
 import struct, sys, time, zipfile
-zip_path, exe_path, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+zip_path, epoch, programs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 ok = True
 # DOS times count in steps of 2 s; zip rounds an odd second up.
 expected = time.gmtime((epoch + 1) & ~1)[:6]
@@ -61,11 +63,12 @@ for info in zipfile.ZipFile(zip_path).infolist():
     if info.date_time != expected:
         print("reproducible package test: %s is dated %s, not %s" % (info.filename, info.date_time, expected), file=sys.stderr)
         ok = False
-exe = open(exe_path, "rb").read()
-stamp = struct.unpack_from("<I", exe, struct.unpack_from("<I", exe, 0x3C)[0] + 8)[0]
-if stamp != epoch:
-    print("reproducible package test: the PE time stamp is %d, not %d" % (stamp, epoch), file=sys.stderr)
-    ok = False
+for exe_path in programs:
+    exe = open(exe_path, "rb").read()
+    stamp = struct.unpack_from("<I", exe, struct.unpack_from("<I", exe, 0x3C)[0] + 8)[0]
+    if stamp != epoch:
+        print("reproducible package test: the PE time stamp of %s is %d, not %d" % (exe_path, stamp, epoch), file=sys.stderr)
+        ok = False
 sys.exit(0 if ok else 1)
 PY
 echo "$test_name: two builds, one zip: $(sha256sum "$zip_one" | cut -d' ' -f1)"

@@ -47,21 +47,24 @@ package dist password || fail "scripts/package.sh --sign failed or ran longer th
 folder="$work/Tessival"
 mkdir "$folder"
 unzip -q "$work/dist/Tessival-$version.zip" -d "$folder"
-exe="$folder/Tessival.exe"
 (cd "$folder" && sha256sum --quiet --strict -c SHA256SUMS) || fail "SHA256SUMS does not name the signed files"
-osslsigncode verify -CAfile "$keys/ca.pem" -in "$exe" >"$work/verify.log" 2>&1 ||
-    { cat "$work/verify.log" >&2; fail "the signed program does not verify against its CA"; }
-grep -qE "^Message digest algorithm *: SHA256" "$work/verify.log" ||
-    { cat "$work/verify.log" >&2; fail "the signature's digest is not SHA-256"; }
-if osslsigncode verify -CAfile "$keys/other-ca.pem" -in "$exe" >"$work/other.log" 2>&1; then
-    fail "the signed program also verifies against a CA that did not sign it"
-fi
-
-osslsigncode remove-signature -in "$exe" -out "$work/unsigned.exe" >/dev/null || fail "the signature could not be removed"
 mkdir "$work/reproducible"
-unzip -q "$one/dist/Tessival-$version.zip" Tessival.exe -d "$work/reproducible"
-cmp "$work/unsigned.exe" "$work/reproducible/Tessival.exe" >&2 ||
-    fail "without its signature the program is not the reproducible one"
+unzip -q "$one/dist/Tessival-$version.zip" Tessival.exe Tessival.com -d "$work/reproducible"
+for program in Tessival.exe Tessival.com; do
+    exe="$folder/$program"
+    osslsigncode verify -CAfile "$keys/ca.pem" -in "$exe" >"$work/verify.log" 2>&1 ||
+        { cat "$work/verify.log" >&2; fail "the signed $program does not verify against its CA"; }
+    grep -qE "^Message digest algorithm *: SHA256" "$work/verify.log" ||
+        { cat "$work/verify.log" >&2; fail "the signature's digest of $program is not SHA-256"; }
+    if osslsigncode verify -CAfile "$keys/other-ca.pem" -in "$exe" >"$work/other.log" 2>&1; then
+        fail "the signed $program also verifies against a CA that did not sign it"
+    fi
+
+    osslsigncode remove-signature -in "$exe" -out "$work/unsigned.$program" >/dev/null ||
+        fail "the signature of $program could not be removed"
+    cmp "$work/unsigned.$program" "$work/reproducible/$program" >&2 ||
+        fail "without its signature $program is not the reproducible one"
+done
 
 start_unpacked "$src" "$folder" "$version" "$check"
-echo "$test_name: Tessival-$version.zip signed, verified, unsigned back to the reproducible program, started"
+echo "$test_name: Tessival-$version.zip signed, verified, unsigned back to the reproducible programs, started"

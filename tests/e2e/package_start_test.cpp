@@ -13,6 +13,7 @@
 #include "resource.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"
+#include "win/handles.h"
 
 namespace tessival::test {
 namespace {
@@ -73,6 +74,44 @@ TEST(Package, UnpackedToolStartsOnADemoInstallationWithAnEmptyStatusLine) {
     EXPECT_TRUE(GetFileAttributesA((folder + "\\KELO2").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     PostMessageA(run.Dialog(), WM_CLOSE, 0, 0);
     EXPECT_EQ(run.WaitForExit(15000), std::optional<DWORD>(0)) << "the tool did not end within 15 s of WM_CLOSE";
+}
+
+// The unpacked Tessival.com, as "Tessival /status" from a script whose output is a file: it waits
+// for the unpacked program, passes its report on, and ends with the program's code.
+TEST(Package, UnpackedCompanionRunsTheProgramAndEndsWithItsCode) {
+    const std::string folder = Env("TESSIVAL_PACKAGE_FOLDER");
+    ASSERT_FALSE(folder.empty()) << "run by tests/e2e/package_test.sh, which names the unpacked folder";
+    CInstallation install;
+    install.programFolder = folder;
+    install.drawingFolder = folder.substr(0, folder.rfind('\\')) + "\\Drawing";
+    install.rows = DemoRows();
+    install.WriteFiles();
+    CInstallRegistry registry;
+    registry.Install(install.drawingFolder);
+
+    const std::string output = folder + "\\..\\companion-output.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const CUniqueFile file(CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file) << output;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = file.get();
+    std::string commandLine = "\"" + folder + "\\Tessival.com\" /status";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                               folder.c_str(), &startup, &process))
+        << commandLine;
+    CloseHandle(process.hThread);
+    const CUniqueHandle companion(process.hProcess);
+    ASSERT_EQ(WaitForSingleObject(companion.get(), 60000), WAIT_OBJECT_0) << "Tessival.com did not end within 60 s";
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(companion.get(), &code));
+    // A seat never switched: code 0, the same in the report's last line.
+    EXPECT_EQ(code, 0u);
+    const std::string said = ReadBytes(output).value_or("");
+    EXPECT_NE(said.find("\r\ncode=0 state=notswitched "), std::string::npos) << said;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package as users get it: scripts/package.sh builds it from this build tree, the zip must hold
-# exactly the five files, named for the project version, and the unpacked Tessival.exe must start
-# from a fresh folder in the prefix on a demo installation (test_package_start checks that).
+# exactly the six files, named for the project version, and the unpacked Tessival.exe must start
+# from a fresh folder in the prefix on a demo installation, and the unpacked Tessival.com must run
+# it from a console (test_package_start checks both).
 #   package_test.sh SOURCE_DIR BUILD_DIR START_CHECK_EXE      (WINEPREFIX names the prefix)
 set -euo pipefail
 src=$1 build=$2 check=$3
@@ -18,14 +19,14 @@ version=$(cat "$build/version.txt")
 zip="$work/dist/Tessival-$version.zip"
 [ -f "$zip" ] || fail "no Tessival-$version.zip in the output: $(ls "$work/dist")"
 entries=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[ "$entries" = "ADMIN.txt IconIDMap.csv README.txt SHA256SUMS Tessival.exe " ] || fail "the zip holds: $entries"
+[ "$entries" = "ADMIN.txt IconIDMap.csv README.txt SHA256SUMS Tessival.com Tessival.exe " ] || fail "the zip holds: $entries"
 
 folder="$work/Tessival"
 mkdir "$folder"
 unzip -q "$zip" -d "$folder"
 (cd "$folder" && sha256sum --quiet --strict -c SHA256SUMS) || fail "a checksum in SHA256SUMS does not match"
-[ "$(cut -d' ' -f3 "$folder/SHA256SUMS" | sort | tr '\n' ' ')" = "ADMIN.txt IconIDMap.csv README.txt Tessival.exe " ] ||
-    fail "SHA256SUMS does not name the other four files"
+[ "$(cut -d' ' -f3 "$folder/SHA256SUMS" | sort | tr '\n' ' ')" = "ADMIN.txt IconIDMap.csv README.txt Tessival.com Tessival.exe " ] ||
+    fail "SHA256SUMS does not name the other five files"
 
 python3 - "$folder" "$src" <<'PY' || fail "README.txt, ADMIN.txt or IconIDMap.csv is not as users need it"
 import re
@@ -109,7 +110,7 @@ for mark in ["**", "`", "](", "---", "scripts/", "README.md"]:
 for number, line in enumerate(admin.split("\n"), 1):
     check(not line.startswith("#"), "ADMIN.txt line %d is a Markdown heading: %s" % (number, line))
 for needle in ["/switch", "/restore", "/status", "/verify", "/catalog", "/?", "start /wait", "Start-Process",
-               "-Wait", "-RedirectStandardOutput", "ユーザーアカウント制御", "Shift-JIS", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessival"]:
+               "-Wait", "-RedirectStandardOutput", "ユーザーアカウント制御", "Tessival.com", "Shift-JIS", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessival"]:
     check(needle in admin, "ADMIN.txt does not mention " + needle)
 listed = set(int(n) for n in re.findall(r"^ {4}([0-9]+) ", admin, re.M))
 codes = {}
@@ -123,7 +124,7 @@ always = {"kExitNoInstallation": [16, 18, 19], "kExitMapFailed": [34], "kExitBac
           "kExitSwitchFailed": [72], "kExitNoBackup": [80, 82], "kExitRestoreFailed": [104],
           "kExitOriginalsNotFound": [114], "kExitBadUsage": [130], "kExitNoRows": [178],
           "kExitNothingSwitched": [195],
-          "kExitAnotherRun": [162]}
+          "kExitAnotherRun": [162], "kExitNotStarted": [226]}
 for name, value in codes.items():
     if name in ("kExitStopMask", "kStatusNoInstallation"):
         continue

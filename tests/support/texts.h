@@ -63,9 +63,16 @@ inline constexpr char kText147[] =
 inline constexpr char kText148[] = "アイコンを切り替えませんでした。\nKELOフォルダーのビットマップが壊れているか、KELOⅡ"
                                    "のビットマップと大きさが違うため、1つもコピーしませんでした。理由はTessival."
                                    "logで確かめてください。";
-// The box of a dialog started while a run from the command line works on the same installation.
+// The box of a dialog started while another dialog of the same folder is starting.
 inline constexpr char kText149[] = "ほかのKELOⅡアイコン切り替えが、同じKELOⅡのアイコンを処理しています。終わってから、"
                                    "もう一度起動してください。";
+// A lock name kept by a program that is not the tool: the text before the name, and after it.
+inline constexpr char kText220Before[] = "KELOⅡアイコン切り替えではないプログラムが、使用中を示す名前（";
+inline constexpr char kText220After[] = "）を使っているため、実行できません。そのプログラムを終了するか、パソコンを再起"
+                                        "動してから、もう一度実行してください。";
+// The box of a click of the dialog while another run of the tool holds the installation.
+inline constexpr char kText221[] = "ほかのKELOⅡアイコン切り替えが、同じKELOⅡのアイコンを処理しています。終わってから、"
+                                   "もう一度ボタンを押してください。";
 
 // The line of box 109 when the comparison table could not be written.
 inline constexpr char kText145[] =
