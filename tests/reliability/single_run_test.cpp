@@ -96,10 +96,14 @@ TEST(SingleRun, ASecondDialogShowsTheFirstAndAScriptWaitsForIt) {
         EXPECT_FALSE(IsIconic(first.Dialog())) << "the first dialog was not restored";
         EXPECT_EQ(GetForegroundWindow(), first.Dialog()) << "the first dialog is not in front";
 
-        const std::optional<DWORD> code = script.WaitForExit(kCommandLineWaitMs + kScriptEndMs);
-        ASSERT_TRUE(code) << "the script did not end within " << kCommandLineWaitMs + kScriptEndMs << " ms";
+        // A script waits 30 s for the other run, then gives up.
+        constexpr DWORD kScriptWaitMs = 30000;
+        const std::optional<DWORD> code = script.WaitForExit(kScriptWaitMs + kScriptEndMs);
+        ASSERT_TRUE(code) << "the script did not end within " << kScriptWaitMs + kScriptEndMs << " ms";
         EXPECT_EQ(*code, kAnotherRun);
-        EXPECT_GE(NowMs() - started, kCommandLineWaitMs - 1000.0) << "the script did not wait";
+        const double waited = NowMs() - started;
+        EXPECT_GE(waited, kScriptWaitMs - 1000.0) << "the script did not wait";
+        EXPECT_LT(waited, kScriptWaitMs + 20000.0) << "the script waited past its 30 s";
         EXPECT_FALSE(ReadBytes(setup.Log())) << "the log belongs to the run that holds the installation";
         EXPECT_FALSE(setup.BackupExists());
         EXPECT_EQ(setup.NotRestored(), std::vector<std::string>{});
