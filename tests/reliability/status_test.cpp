@@ -1,8 +1,8 @@
 // What an administrator asks of a seat, against the real program with its output in a file: the
 // table of seat states for /status (each built by the program's own runs where it can be, then
 // the report, its last line, the exit code, and nothing changed anywhere); the report in the
-// console of the program that started it; /verify on a whole and on a damaged backup; and the
-// catalogue of every bitmap.
+// console of the program that started it; /verify's outcomes, each with its code and summary; and
+// the catalogue of every bitmap, and the codes of a catalogue not written or with less to list.
 #include <gtest/gtest.h>
 
 #include <windows.h>
