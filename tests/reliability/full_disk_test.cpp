@@ -2,12 +2,11 @@
 // mounts for the test user and names in TESSIVAL_SMALL_FS) is drive Q: of the prefix. Each case
 // puts the program folder or the installation there, fills the drive so that one step of a
 // "/switch" runs out of space (the backup, the switch, the log, the table, the record of what the
-// tool wrote), and checks what the
-// run leaves: no staged .partial folder, no half backup that counts, the installed bitmaps
-// untouched or switched whole, and an exit code that says what failed. Then, with the space
-// free again, a switch and a restore must give back every original.
-// One gtest case per row (Cases/FullDisk.*/backup, .../switch, .../log, .../table, .../record), so ctest can
-// keep a row that the tool does not meet yet out of the suite.
+// tool wrote), and checks what the run leaves: no staged .partial folder, no half backup that
+// counts, the installed bitmaps untouched or switched whole, and the exit code the README gives
+// for that row. Then, with the space free again, a switch and a restore must give back every
+// original. One gtest case per row (Cases/FullDisk.*/backup, .../switch, .../log, .../table,
+// .../record), so ctest can keep a row that the tool does not meet yet out of the suite.
 #include <gtest/gtest.h>
 
 #include <windows.h>

@@ -1,13 +1,14 @@
 // A moment's hold does not stop a run: a holder thread holds random installed bitmaps, backup
 // files, staged files, the log and the table with no sharing, for 50 to 500 ms each, through a
 // first switch, a second switch and a restore. Every run completes with every row switched or
-// restored and only its normal box, and the runs met holds and waited them out. The holds follow
+// restored and only its normal box; the first switch surely meets holds and waits them out. The holds follow
 // a seed, printed, that TESSIVAL_HOLD_SEED sets to replay a run. Files held for good still fail
 // their run within the bounds: 2.2 s for a file, 20 s for a whole run.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "run_fixture.h"
 #include "run_session.h"
 #include "support/clock.h"
+#include "support/hold_open.h"
 #include "win/handles.h"
 #include "win/hold_waits.h"
 
@@ -93,21 +95,42 @@ TEST(Holds, AMomentsHoldDoesNotStopARun) {
                 {"second switch", false, "box 119 36 buttons 00"},
                 {"restore", true, "box 114 64 buttons 00"}};
     int holds = 0;
-    DWORD waitedMs = 0;
     for (const auto& run : runs) {
         SCOPED_TRACE(run.name);
+        const bool first = &run == &runs[0];
         DWORD code = 0;
         {
+            // The first switch's backup reads every installed bitmap: all are held from the click
+            // until a second after its status line says the backup runs, so it surely meets holds
+            // (each waited out within 1.4 s, well inside the 2.2 s a file may wait).
+            std::vector<CUniqueFile> heldAtStart;
+            if (first)
+                for (int size : {16, 24})
+                    for (int i = 0; i < kRows; ++i)
+                        heldAtStart.push_back(test::HoldOpen(fx.Installed(size) + "\\" + NewId(i) + ".bmp"));
+            std::thread releaser([&] {
+                if (heldAtStart.empty()) return;
+                const bool backupRuns = test::WaitUntil(
+                    [&] {
+                        const std::vector<std::string> events = s.view.Events();
+                        return std::find(events.begin(), events.end(), "status 110") != events.end();
+                    },
+                    30000);
+                EXPECT_TRUE(backupRuns) << "waited 30 s for the backup's status line";
+                Sleep(1000);
+                heldAtStart.clear();
+            });
             std::vector<std::unique_ptr<CHolder>> holders;
             for (int k = 0; k < kHolders; ++k)
                 holders.push_back(std::make_unique<CHolder>(paths, seed + 7 * k + static_cast<unsigned>(holds)));
             code = run.restore ? s.Restore() : s.Switch();
+            releaser.join();
             for (const auto& holder : holders) holds += holder->Holds();
         }
         // What is left of the run's budget for waits tells how long it waited for holds it met.
         const DWORD waited = kRunHoldBudgetMs - s.work.m_holds.Take(kRunHoldBudgetMs);
         std::printf("holds: %s waited %lu ms for holds\n", run.name, static_cast<unsigned long>(waited));
-        waitedMs += waited;
+        if (first) EXPECT_GT(waited, 0u) << "the run met no hold: nothing was shown";
         EXPECT_EQ(code, 0u) << s.Log();
         EXPECT_EQ(s.view.Story().back(), run.box);
         for (int size : {16, 24})
@@ -119,7 +142,6 @@ TEST(Holds, AMomentsHoldDoesNotStopARun) {
             }
     }
     EXPECT_GT(holds, 3) << "the holder held too few files to show anything";
-    EXPECT_GT(waitedMs, 0u) << "no run met a hold: nothing was shown";
 }
 
 // Held for good: the run fails as before (box 112, a held file named), within the bound of
@@ -131,9 +153,10 @@ TEST(Holds, FilesHeldForGoodStillFailTheirRunQuickly) {
         int rows;
         bool holdAll; // every installed bitmap, else the 24-pixel one of the first row
         double minMs, maxMs;
+        const char* box; // how the run's last box begins: the held file it names
     } cases[] = {
-        {"one file held", 1, false, 2200 * 0.9, 2200 + 3000},
-        {"every file held", 40, true, 2200 * 0.9, 20000 + 3000},
+        {"one file held", 1, false, 2200 * 0.9, 2200 + 3000, "box 112 16 buttons 00 + ICON24\\20000.bmp"},
+        {"every file held", 40, true, 2200 * 0.9, 20000 + 3000, "box 112 16 buttons 00 + ICON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +174,7 @@ TEST(Holds, FilesHeldForGoodStillFailTheirRunQuickly) {
         EXPECT_EQ(s.Restore(), 1u);
         const double ms = test::NowMs() - start;
         std::printf("holds: %s: the restore failed after %.0f ms\n", c.name, ms);
-        EXPECT_EQ(s.view.Story().back().rfind("box 112 16 buttons 00 + ICON", 0), 0u) << s.view.Story().back();
+        EXPECT_EQ(s.view.Story().back().rfind(c.box, 0), 0u) << s.view.Story().back();
         EXPECT_GE(ms, c.minMs) << "the hold was not waited for";
         EXPECT_LT(ms, c.maxMs) << "the run waited past its bound";
     }
