@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,30 +67,47 @@ protected:
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
-TEST_F(ExeResources, MainDialogTemplateHasTheGeometryTextsAndTabOrder) {
+// A control as the template names it, without its rectangle: where each control lies, at every
+// DPI, test_dpi checks against the template and the dialog the program shows.
+struct CControlKind {
+    std::uint32_t id;
+    std::u16string windowClass, text;
+    std::uint32_t style;
+    bool operator==(const CControlKind&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const CControlKind& c) {
+    return os << "{" << c.id << ", " << std::string(c.windowClass.begin(), c.windowClass.end()) << ", style 0x"
+              << std::hex << c.style << std::dec << "}";
+}
+
+std::vector<CControlKind> KindsOf(const std::vector<CControl>& controls) {
+    std::vector<CControlKind> kinds;
+    for (const CControl& c : controls) kinds.push_back({c.id, c.windowClass, c.text, c.style});
+    return kinds;
+}
+
+TEST_F(ExeResources, MainDialogTemplateHasItsTextsStylesAndTabOrder) {
     const std::string bytes = Resource(RT_DIALOG, MAKEINTRESOURCEA(IDD_ICONSWITCH_DIALOG));
     ASSERT_FALSE(bytes.empty());
     const CDialog d = ParseDialog(bytes);
     EXPECT_TRUE(d.extended);
     EXPECT_EQ(d.style, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     EXPECT_EQ(d.exStyle, static_cast<std::uint32_t>(WS_EX_APPWINDOW));
-    EXPECT_EQ(d.cx, 222);
-    EXPECT_EQ(d.cy, 137);
     EXPECT_EQ(d.caption, u"KELOⅡアイコン切り替え");
     EXPECT_EQ(d.fontFace, u"ＭＳ Ｐゴシック");
     EXPECT_EQ(d.pointSize, 9);
     EXPECT_EQ(d.charset, DEFAULT_CHARSET);
     // Template order is tab order; only the buttons are tab stops, neither is a default button.
     // The buttons wrap their text: at the 15-point button font the switch text needs two lines.
-    const std::vector<CControl> expected = {
-        {IDC_SWITCH_BUTTON, u"button", u"KELOⅡのアイコンをKELOライクにする", 30, 10, 160, 37,
+    const std::vector<CControlKind> expected = {
+        {IDC_SWITCH_BUTTON, u"button", u"KELOⅡのアイコンをKELOライクにする",
          kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE},
-        {IDC_RESTORE_BUTTON, u"button", u"KELOⅡのアイコンに戻す", 30, 54, 160, 37,
-         kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE},
-        {IDC_PROGRESS, u"msctls_progress32", u"Progress1", 10, 103, 201, 13, kChild | WS_BORDER},
-        {IDC_STATUS_TEXT, u"static", u"static", 10, 118, 201, 8, kChild | WS_GROUP | SS_LEFT},
+        {IDC_RESTORE_BUTTON, u"button", u"KELOⅡのアイコンに戻す", kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE},
+        {IDC_PROGRESS, u"msctls_progress32", u"Progress1", kChild | WS_BORDER},
+        {IDC_STATUS_TEXT, u"static", u"static", kChild | WS_GROUP | SS_LEFT},
     };
-    EXPECT_EQ(d.controls, expected);
+    EXPECT_EQ(KindsOf(d.controls), expected);
 }
 
 TEST_F(ExeResources, AboutBoxTemplateHasItsFourControls) {
@@ -97,19 +115,17 @@ TEST_F(ExeResources, AboutBoxTemplateHasItsFourControls) {
     ASSERT_FALSE(bytes.empty());
     const CDialog d = ParseDialog(bytes);
     EXPECT_EQ(d.style, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    EXPECT_EQ(d.cx, 235);
-    EXPECT_EQ(d.cy, 55);
     EXPECT_EQ(d.caption, u"KELOⅡアイコン切り替えのﾊﾞｰｼﾞｮﾝ情報");
     EXPECT_EQ(d.fontFace, u"ＭＳ Ｐゴシック");
     EXPECT_EQ(d.pointSize, 9);
     const std::uint32_t none = 0xFFFF;
-    const std::vector<CControl> expected = {
-        {none, u"static", u"#128", 11, 11, 20, 20, kChild | SS_ICON},
-        {none, u"static", kProjectVersion.AboutText(), 40, 10, 119, 8, kChild | SS_NOPREFIX},
-        {none, u"static", u"Copyright (C) 2026 Tessival", 40, 25, 188, 8, kChild | WS_GROUP | SS_LEFT},
-        {IDOK, u"button", u"OK", 178, 7, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
+    const std::vector<CControlKind> expected = {
+        {none, u"static", u"#128", kChild | SS_ICON},
+        {none, u"static", kProjectVersion.AboutText(), kChild | SS_NOPREFIX},
+        {none, u"static", u"Copyright (C) 2026 Tessival", kChild | WS_GROUP | SS_LEFT},
+        {IDOK, u"button", u"OK", kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
     };
-    EXPECT_EQ(d.controls, expected);
+    EXPECT_EQ(KindsOf(d.controls), expected);
 }
 
 TEST_F(ExeResources, IconIsOne32PixelImageWith256Colours) {
@@ -258,12 +274,14 @@ CVersionSeen VersionSeenIn(const std::string& exe) {
 TEST(ExeVersion, EveryVersionInTheResourcesComesFromTheProjectVersion) {
     // The second program is the same script built with version 2.3.4.5: nothing in it may still
     // say the project's version.
+    // The About box shows the major and minor parts alone.
     const struct {
         std::string exe;
         CVersion version;
+        std::u16string aboutText;
     } cases[] = {
-        {ExePath(), kProjectVersion},
-        {WindowsPathOf(TESSIVAL_OTHER_VERSION_EXE), {2, 3, 4, 5}},
+        {ExePath(), kProjectVersion, kProjectVersion.AboutText()},
+        {WindowsPathOf(TESSIVAL_OTHER_VERSION_EXE), {2, 3, 4, 5}, u"KELOⅡアイコン切り替え Version 2.3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exe);
@@ -275,12 +293,8 @@ TEST(ExeVersion, EveryVersionInTheResourcesComesFromTheProjectVersion) {
         EXPECT_EQ(seen.productLS, seen.fileLS);
         EXPECT_EQ(seen.fileVersion, v.Commas());
         EXPECT_EQ(seen.productVersion, v.Commas());
-        EXPECT_EQ(seen.aboutText, v.AboutText());
+        EXPECT_EQ(seen.aboutText, c.aboutText);
         EXPECT_EQ(seen.manifestVersion, v.Dots());
-    }
-    // Every 1.0.x release shows this About text, as the first release did.
-    if (kProjectVersion.major == 1 && kProjectVersion.minor == 0) {
-        EXPECT_EQ(VersionSeenIn(ExePath()).aboutText, u"KELOⅡアイコン切り替え Version 1.0");
     }
 }
 

@@ -1,6 +1,9 @@
 // Installation lookup from the real registry of the test prefix, and the three sets' folders.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "files/installation.h"
 #include "win/path.h"
 #include "support/registry_fixture.h"
@@ -58,10 +61,11 @@ TEST(IconSetRegistry, ValueSizesAndTypes) {
     const struct {
         const char* name;
         DWORD type;
-        std::string bytes;
+        std::optional<std::string> bytes; // none: no key at all
         bool ok;
         std::string out;
     } cases[] = {
+        {"no key", REG_SZ, std::nullopt, false, "untouched"},
         {"empty string", REG_SZ, std::string(1, '\0'), true, ""},
         {"255 bytes fit", REG_SZ, at255 + '\0', true, at255},
         {"256 bytes do not", REG_SZ, at256 + '\0', false, ""},
@@ -75,20 +79,12 @@ TEST(IconSetRegistry, ValueSizesAndTypes) {
     };
     for (const auto& c : cases) {
         CInstallRegistry registry;
-        registry.SetRaw("", "CurVer", c.type, c.bytes);
+        if (c.bytes) registry.SetRaw("", "CurVer", c.type, *c.bytes);
         CIconSet set;
         std::string out = "untouched";
         EXPECT_EQ(set.ReadInstallValue(kInstallKey, "CurVer", out), c.ok) << c.name;
         EXPECT_EQ(out, c.out) << c.name;
     }
-}
-
-TEST(IconSetRegistry, MissingKeyLeavesOutUntouched) {
-    CInstallRegistry registry;
-    CIconSet set;
-    std::string out = "untouched";
-    EXPECT_FALSE(set.ReadInstallValue(kInstallKey, "CurVer", out));
-    EXPECT_EQ(out, "untouched");
 }
 
 TEST(IconSetLocate, FoldersOfEachKind) {

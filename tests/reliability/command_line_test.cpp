@@ -45,11 +45,12 @@ struct CCase {
     const char* args; // the command line after the program's name
     DWORD exitCode;
     const char* summary;          // the log's last line without its CR LF
-    CCheck check;                 // the other files after the command-line run
+    CCheck check;                 // the other files after each road's run
     int button;                   // the dialog's road: the button to click, 0 when the dialog offers none
     std::string box;              // and the box its run ends with, whole
     const char* status = nullptr; // the status line once the dialog's run is over, where it is checked
     const char* output = nullptr; // the output's summary where it is not the log's (a log not written)
+    bool checkDialog = true;      // the check holds after the dialog's run too (it makes KELO2 at its start)
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -207,6 +208,12 @@ void NothingTouched(const CToolSetup& s) {
 }
 
 const std::string kHeld = "02003.bmp";
+
+// The box of a switch that finds its backup damaged: its first line, and the state it leaves after
+// the line that names the damaged file.
+const char kText164[] = "KELO2アイコンのバックアップが壊れているため、切り替えを中止しました。";
+const char kText165[] = "KELOⅡのアイコンは変更していません。「KELOⅡのアイコンに戻す」ボタンで、"
+                        "壊れていないアイコンを元に戻せます。";
 
 std::string Installed(const CToolSetup& s, int size, const std::string& name) {
     return s.InstalledFolder(size) + "\\" + name;
@@ -549,7 +556,10 @@ std::vector<CCase> Cases() {
                  << "a restore with nothing to restore makes no KELO2";
          },
          0,
-         kText180});
+         kText180,
+         nullptr,
+         nullptr,
+         false});
     cases.push_back(
         {"restore fails (112)", small,
          [](CToolSetup& s) {
@@ -560,6 +570,72 @@ std::vector<CCase> Cases() {
          "[/restore] KELOⅡアイコンへの切り替え: コピー 29件、見つからない 0件、失敗 1件、終了コード 104",
          [](const CToolSetup& s) { EXPECT_EQ(s.NotRestored(), std::vector<std::string>{"ICON24\\" + kHeld}); },
          IDC_RESTORE_BUTTON, std::string(kText112) + "\n" + HeldLine("ICON24\\" + kHeld, 112), ""});
+    // A switch that finds its backup damaged (a file cut short, which its list gives away) while
+    // the installation is switched touches nothing, and the summary counts the damaged backup file.
+    cases.push_back(
+        {"switch finds its backup damaged (164)",
+         small,
+         [](CToolSetup& s) {
+             ASSERT_EQ(CCommandLineRun(s.m_strExe, "/switch").WaitForExit(kRunLimitMs), std::optional<DWORD>(0));
+             WriteBytes(s.BackupFolder(24) + "\\" + kHeld, s.m_originals[1].at(kHeld).substr(0, 20));
+         },
+         {},
+         "/switch",
+         0x90 | 0x02,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 0件、見つからない 0件、失敗 0件、壊れたバックアップ "
+         "1件、終了コード 146",
+         [](const CToolSetup& s) {
+             EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second) << "nothing touched";
+             EXPECT_EQ(ReadBytes(s.BackupFolder(24) + "\\" + kHeld), s.m_originals[1].at(kHeld).substr(0, 20))
+                 << "the damaged backup is left where it is";
+         },
+         IDC_SWITCH_BUTTON,
+         std::string(kText164) + "\n" + "KELO2\\v5.0_ICON24\\" + kHeld + " が壊れているため、使いませんでした。" +
+             kText165});
+    // KELOⅡ wrote a newer original over a switched bitmap: the next switch takes it into the backup
+    // first, and the summary counts it.
+    cases.push_back(
+        {"a newer original taken into the backup",
+         small,
+         [](CToolSetup& s) {
+             ASSERT_EQ(CCommandLineRun(s.m_strExe, "/switch").WaitForExit(kRunLimitMs), std::optional<DWORD>(0));
+             WriteLaterBytes(Installed(s, 24, kHeld), MakeBmp(7700000u, 24));
+         },
+         {},
+         "/switch",
+         0,
+         "[/switch] KELOアイコンへの切り替え: 対応表 12行、コピー 24件、見つからない 0件、失敗 "
+         "0件、バックアップに取り込んだ"
+         "新しいビットマップ 1件、終了コード 0",
+         [](const CToolSetup& s) {
+             EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second);
+             EXPECT_EQ(ReadBytes(s.BackupFolder(24) + "\\" + kHeld), MakeBmp(7700000u, 24)) << "not taken in";
+             HasTable(s, true);
+         },
+         IDC_SWITCH_BUTTON,
+         std::string(kText119) + "\n" +
+             "KELOⅡの更新などで新しくなったビットマップ1件を、バックアップに取り込みました。操作は必要ありません。",
+         kText109});
+    // The backup is there, the installed folders are not: the restore writes nothing and makes
+    // no folder of the installation's.
+    cases.push_back({"restore with a backup and no installed folders",
+                     small,
+                     [](CToolSetup& s) {
+                         WriteBackupOfOriginals(s);
+                         for (int size : {16, 24}) RemoveTree(s.InstalledFolder(size));
+                     },
+                     {},
+                     "/restore",
+                     0x10 | 0x02,
+                     "[/restore] KELOⅡアイコンへの切り替え: コピー 0件、見つからない 0件、失敗 0件、終了コード 18",
+                     [](const CToolSetup& s) {
+                         for (int size : {16, 24})
+                             EXPECT_EQ(GetFileAttributesA(s.InstalledFolder(size).c_str()), INVALID_FILE_ATTRIBUTES);
+                         BackupIsOriginals(s);
+                     },
+                     IDC_RESTORE_BUTTON,
+                     kText142,
+                     ""});
     return cases;
 }
 
@@ -622,6 +698,7 @@ void RunCase(const CCase& c) {
         }
     }
     EXPECT_TRUE(tool.Close());
+    if (c.check && c.checkDialog) c.check(setup);
     CFilesAfter byDialog = FilesAfter(setup);
     // The dialog's log is the command line's without the summary, or the older log both kept.
     byCommandLine.log = WithoutBoxLines(WithoutSummary(byCommandLine.log), c.box);

@@ -1,7 +1,8 @@
 // DLL search-order hijacking: after a full run (start, switch with the table opened, About box,
 // restore) no module of the program may come from its own folder, even with a DLL planted there
 // under the name of every module it loads and of those Windows loads lazily for it. A control
-// build without the closed search path must load planted copies, or the test proves nothing.
+// build without the closed search path runs first: where it runs no planted copy (Wine), the
+// hardened run could not fail, and the test is skipped with the reason.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,13 +18,11 @@
 #include "reliability/reliability_support.h"
 #include "resource.h"
 #include "support/shell_association.h"
+#include "support/texts.h"
 #include "support/wine_paths.h"
 
 namespace tessival::test {
 namespace {
-
-const char kText119[] = "KELOアイコンに切り替えました。\n切り替えたKelo-Kelo2アイコンの対比表を表示しますか？";
-const char kText114[] = "KELOⅡアイコンに切り替えました。";
 
 // Wine 8's own loader resolves these from the program folder before the program's first
 // instruction (on Windows they are known DLLs or not loaded). A copy without their exports
@@ -145,7 +144,8 @@ std::string NativeFirstOverrides() {
     return "mscoree,mshtml=;" + names + "=n,b";
 }
 
-void ExpectNoPlantedCopyLoaded(const char* exe, bool hardened) {
+// The planted copies that ran in a full run of exe with a copy planted under every name.
+std::vector<std::string> PlantedCopiesThatRan(const char* exe, const char* build) {
     char old[2048] = {};
     const DWORD had = GetEnvironmentVariableA("WINEDLLOVERRIDES", old, sizeof old);
     SetEnvironmentVariableA("WINEDLLOVERRIDES", NativeFirstOverrides().c_str());
@@ -154,14 +154,20 @@ void ExpectNoPlantedCopyLoaded(const char* exe, bool hardened) {
         ~CRestore() { SetEnvironmentVariableA("WINEDLLOVERRIDES", value); }
     } restore{had ? old : nullptr};
     CToolSetup setup;
-    ASSERT_TRUE(CopyFileA(WindowsPathOf(exe).c_str(), setup.m_strExe.c_str(), FALSE));
+    if (!CopyFileA(WindowsPathOf(exe).c_str(), setup.m_strExe.c_str(), FALSE)) {
+        ADD_FAILURE() << "cannot copy " << exe;
+        return {};
+    }
     const std::vector<std::string> clean = FullRun(setup);
-    ASSERT_FALSE(clean.empty()) << "no module list";
+    if (clean.empty()) {
+        ADD_FAILURE() << "no module list";
+        return {};
+    }
     const std::vector<std::string> cleanLocal = FromProgramFolder(clean, setup);
     setup.RemoveBackup();
     const std::set<std::string> planted = Plant(setup, clean);
     const std::vector<std::string> modules = FullRun(setup);
-    ASSERT_FALSE(modules.empty()) << "no module list with the planted copies";
+    EXPECT_FALSE(modules.empty()) << "no module list with the planted copies";
     std::vector<std::string> all;
     for (const std::string& path : modules) all.push_back(BaseName(path));
     // Which copies ran: each appended its path to planted.log.
@@ -171,27 +177,25 @@ void ExpectNoPlantedCopyLoaded(const char* exe, bool hardened) {
         ran.push_back(BaseName(log.substr(start, end - start)));
     std::sort(ran.begin(), ran.end());
     ran.erase(std::unique(ran.begin(), ran.end()), ran.end());
-    const char* build = hardened ? "hardened" : "control";
     std::printf("%s: %zu modules: %s\n", build, all.size(), Joined(all).c_str());
     std::printf("%s: named from the program folder: without plants [%s], with %zu planted [%s]\n", build,
                 Joined(cleanLocal).c_str(), planted.size(), Joined(FromProgramFolder(modules, setup)).c_str());
     std::printf("%s: planted copies that ran: [%s]\n", build, Joined(ran).c_str());
-    if (hardened)
-        EXPECT_EQ(ran, std::vector<std::string>{}) << "planted copies were loaded";
-    else if (ran.empty())
+    return ran;
+}
+
+TEST(DllPlanting, TheProgramLoadsNoPlantedCopyThatAControlBuildLoads) {
+    const std::vector<std::string> control = PlantedCopiesThatRan(TESSIVAL_CONTROL_EXE, "control");
+    if (HasFailure()) return;
+    if (control.empty())
         // Measured under Wine 8: it runs its builtin DLLs under the names of the planted files
         // (the module list above names them from the program folder) and never the planted
-        // code, even with native-first overrides for the lazily loaded names. Where the
-        // control runs a planted copy (Windows), the hardened run above is shown able to fail.
-        GTEST_SKIP() << "the control build ran no planted copy here, so the run above is not shown able to fail";
-}
-
-TEST(DllPlanting, TheProgramLoadsNoPlantedCopy) {
-    ExpectNoPlantedCopyLoaded(TESSIVAL_EXE, true);
-}
-
-TEST(DllPlanting, AControlBuildWithoutTheClosedSearchPathRunsPlantedCopies) {
-    ExpectNoPlantedCopyLoaded(TESSIVAL_CONTROL_EXE, false);
+        // code, even with native-first overrides for the lazily loaded names. There no planted
+        // copy runs whatever the program does, so the hardened run would pass unseen.
+        GTEST_SKIP() << "the control build without the closed search path ran no planted copy here (Wine runs "
+                        "its builtin DLLs under the planted names), so the hardened program's run cannot fail";
+    EXPECT_EQ(PlantedCopiesThatRan(TESSIVAL_EXE, "hardened"), std::vector<std::string>{})
+        << "planted copies were loaded";
 }
 
 } // namespace

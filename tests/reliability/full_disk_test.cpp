@@ -1,12 +1,12 @@
 // A full disk against the real program: a small real file system (the tmpfs that scripts/test.sh
 // mounts for the test user and names in TESSIVAL_SMALL_FS) is drive Q: of the prefix. Each case
 // puts the program folder or the installation there, fills the drive so that one step of a
-// "/switch" runs out of space (the backup, the switch, the log, the table), and checks what the
-// run leaves: no staged .partial folder, no half backup that counts, the installed bitmaps
-// untouched or switched whole, and an exit code that says what failed. Then, with the space
-// free again, a switch and a restore must give back every original.
-// One gtest case per row (Cases/FullDisk.*/backup, .../switch, .../log, .../table), so ctest can
-// keep a row that the tool does not meet yet out of the suite.
+// "/switch" runs out of space (the backup, the switch, the log, the table, the record of what the
+// tool wrote), and checks what the run leaves: no staged .partial folder, no half backup that
+// counts, the installed bitmaps untouched or switched whole, and the exit code the README gives
+// for that row. Then, with the space free again, a switch and a restore must give back every
+// original. One gtest case per row (Cases/FullDisk.*/backup, .../switch, .../log, .../table,
+// .../record), so ctest can keep a row that the tool does not meet yet out of the suite.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -137,8 +137,7 @@ std::vector<CCase> Cases() {
                          return static_cast<unsigned long long>(s.SwitchedCount().second) / 2;
                      },
                      [](const CToolSetup& s, DWORD code) {
-                         EXPECT_GE(code, 72u) << "the switch failed";
-                         EXPECT_LT(code, 80u);
+                         EXPECT_EQ(code, 73u) << "the switch failed (72), rows missing (1)";
                          EXPECT_TRUE(BackupWhole(s)) << "the backup is not the originals";
                      }});
     cases.push_back({"log", "the log runs out of space", true,
@@ -195,14 +194,23 @@ std::vector<CCase> Cases() {
              return 2 * recordPages;
          },
          [](const CToolSetup& s, DWORD code) {
-             EXPECT_NE(code, 1u) << "switched with rows missing, and the table not written: the code "
-                                    "says nothing of the table";
-             EXPECT_LT(code, 8u) << "the bitmaps are switched";
+             EXPECT_EQ(code, 5u) << "switched with rows missing (1), the table not written (4)";
              const std::string log = ReadBytes(s.Log()).value_or("");
              EXPECT_NE(log.find("IconTable.html"), std::string::npos) << "the log names the table: " << log;
              EXPECT_EQ(s.SwitchedCount().first, s.SwitchedCount().second);
              EXPECT_TRUE(BackupWhole(s));
          }});
+    // No room at all: the record of what the tool wrote, which the switch writes before its first
+    // copy, does not fit, and nothing is switched.
+    cases.push_back({"record", "the record of what the tool wrote runs out of space", true, SwitchAndRestoreFirst,
+                     [](CToolSetup&) { return 0ull; },
+                     [](const CToolSetup& s, DWORD code) {
+                         EXPECT_EQ(code, 50u) << "the backup's stop, box 107 (48), nothing written (2)";
+                         const std::string log = ReadBytes(s.Log()).value_or("");
+                         EXPECT_NE(log.find(std::string(kText107) + "\r\n"), std::string::npos) << "box 107: " << log;
+                         EXPECT_EQ(s.NotRestored(), std::vector<std::string>{}) << "the installation was touched";
+                         EXPECT_TRUE(BackupWhole(s));
+                     }});
     return cases;
 }
 

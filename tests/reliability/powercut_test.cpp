@@ -221,12 +221,11 @@ protected:
         }
         if (phase == Phase::SecondSwitch) {
             // KELOⅡ's update: every installed bitmap new, with a later date.
-            Sleep(20);
             unsigned seed = 8000000;
             for (int s = 0; s < 2; ++s) {
                 for (auto& [name, bytes] : m_expected[s]) {
                     bytes = MakeBmp(seed++, s == 0 ? 16 : 24);
-                    WriteBytes(m_setup->InstalledFolder(s == 0 ? 16 : 24) + "\\" + name, bytes);
+                    WriteLaterBytes(m_setup->InstalledFolder(s == 0 ? 16 : 24) + "\\" + name, bytes);
                 }
             }
         }

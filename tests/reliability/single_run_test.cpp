@@ -211,15 +211,19 @@ TEST(SingleRun, ALockNameKeptByAnotherProgramIsNotBlamedOnARun) {
     const std::string output = setup.m_strProgramFolder + "\\..\\script-output.txt";
     const double started = NowMs();
     CCommandLineRun script(setup.m_strExe, "/switch", output);
-    const std::optional<DWORD> code = script.WaitForExit(kCommandLineWaitMs + kScriptEndMs);
-    ASSERT_TRUE(code) << "the script did not end within " << kCommandLineWaitMs + kScriptEndMs << " ms";
+    const std::optional<DWORD> code = script.WaitForExit(30000 + kScriptEndMs);
+    ASSERT_TRUE(code) << "the script did not end within " << 30000 + kScriptEndMs << " ms";
     const std::string said = ReadBytes(output).value_or("");
     if (privateNamespace) {
         EXPECT_EQ(*code, 0u) << said;
         return;
     }
     EXPECT_EQ(*code, kAnotherRun);
-    EXPECT_GE(NowMs() - started, kCommandLineWaitMs - 1000.0) << "the script did not wait";
+    // The README's 30 s, not the program's constant: a raised constant must fail here.
+    constexpr double kScriptWaitMs = 30000;
+    const double waited = NowMs() - started;
+    EXPECT_GE(waited, kScriptWaitMs - 1000.0) << "the script did not wait";
+    EXPECT_LT(waited, kScriptWaitMs + 20000.0) << "the script waited past its 30 s";
     EXPECT_EQ(said.rfind(kText220Before + cases[0].name + kText220After + "\r\n", 0), 0u) << said;
     EXPECT_EQ(said.find(kText149), std::string::npos) << "a run of the tool is blamed: " << said;
     EXPECT_FALSE(ReadBytes(setup.Log()));

@@ -1,8 +1,8 @@
 // What an administrator asks of a seat, against the real program with its output in a file: the
 // table of seat states for /status (each built by the program's own runs where it can be, then
 // the report, its last line, the exit code, and nothing changed anywhere); the report in the
-// console of the program that started it; /verify on a whole and on a damaged backup; and the
-// catalogue of every bitmap.
+// console of the program that started it; /verify's outcomes, each with its code and summary; and
+// the catalogue of every bitmap, and the codes of a catalogue not written or with less to list.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,6 +16,8 @@
 
 #include "reliability/reliability_support.h"
 #include "support/folder_walk.h"
+#include "support/hold_open.h"
+#include "win/handles.h"
 
 namespace tessival::test {
 namespace {
@@ -223,6 +225,44 @@ std::vector<CSeatCase> SeatCases() {
                  "状態: KELOⅡのインストール先が見つからないため、お答えできません。"};
          },
          "code=16 state=noinstallation version= reason=curver"},
+        {"the Drawing value missing",
+         [](CToolSetup& s) {
+             Switch(s);
+             RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kInstallKey) + "\\" + s.m_strVersion).c_str());
+         },
+         16,
+         [](const CToolSetup&) {
+             return std::vector<std::string>{
+                 "KELOⅡのインストール先が見つかりません。レジストリにKELOⅡ 5.0 のDrawingフォルダーの値がありません。",
+                 "状態: KELOⅡのインストール先が見つからないため、お答えできません。"};
+         },
+         "code=16 state=noinstallation version=5.0 reason=drawing"},
+        {"neither ICON16 nor ICON24 in the Drawing folder",
+         [](CToolSetup& s) {
+             Switch(s);
+             for (const int size : {16, 24}) RemoveTree(s.InstalledFolder(size));
+         },
+         16,
+         [](const CToolSetup& s) {
+             return std::vector<std::string>{"KELOⅡのインストール先が見つかりません。Drawingフォルダー（" +
+                                                 s.m_strDrawingFolder + "）にICON16もICON24もありません。",
+                                             "状態: KELOⅡのインストール先が見つからないため、お答えできません。"};
+         },
+         "code=16 state=noinstallation version=5.0 reason=iconfolders"},
+        {"a backup of an earlier version, with no list",
+         [](CToolSetup& s) {
+             Switch(s);
+             for (const int size : {16, 24}) DeleteFileA((s.BackupFolder(size) + "\\TessivalBackup.lst").c_str());
+         },
+         1,
+         [](const CToolSetup& s) {
+             return std::vector<std::string>{Installation(s), kRecordSwitched, Targets(24, 0, 0),
+                                             "バックアップ: " + s.BackupFolder(16) +
+                                                 " と ICON24（以前の版のバックアップで、一覧がありません）",
+                                             "状態: KELOアイコンに切り替わっています。"};
+         },
+         "code=1 state=switched version=5.0 record=switched map=read targets=24 oldlook=24 original=0 newer=0 "
+         "missing=0 backup=unlisted damaged=0"},
         {"a backup damaged",
          [](CToolSetup& s) {
              Switch(s);
@@ -307,44 +347,70 @@ TEST(Status, TheReportGoesToTheParentsConsole) {
 }
 
 // /verify reads the whole backup: a whole one ends with 0, one file changed at its old size (which
-// no look at the folder's entries would see) ends with 144 and names it; only the log is written,
-// and the output says what the log says.
-TEST(Verify, AWholeBackupAndOneChangedAtItsSize) {
-    struct {
+// no look at the folder's entries would see) ends with 144 and names it, a file it cannot read
+// with 8; with no CurVer it ends with 16, with no backup with 80, and a log it cannot write adds 4.
+// Only the log is written, and the output says what the log says.
+TEST(Verify, EveryOutcomeHasItsCodeAndSummary) {
+    const std::string damagedFile = "KELO2\\v5.0_ICON24\\02007.bmp";
+    struct CCase {
         const char* name;
-        bool damage;
+        bool switched; // first, to take the backup
+        std::function<void(CToolSetup&)> arrange;
+        const char* held; // a file of the program folder held open with no sharing during the run
         DWORD code;
-    } const cases[] = {{"whole", false, 0}, {"one file changed at its size", true, 0x90}};
-    for (const auto& c : cases) {
+        int files, damaged, unreadable;
+    };
+    const CCase cases[] = {
+        {"whole", true, {}, nullptr, 0, 30, 0, 0},
+        {"one file changed at its size", true,
+         [&](CToolSetup& s) {
+             const std::string file = s.m_strProgramFolder + "\\" + damagedFile;
+             std::string bytes = ReadBytes(file).value_or("");
+             bytes[bytes.size() / 2] ^= 0x40;
+             WriteBytes(file, bytes);
+         },
+         nullptr, 0x90, 30, 1, 0},
+        {"a file held by another program", true, {}, "KELO2\\v5.0_ICON24\\02007.bmp", 0x08, 30, 0, 1},
+        {"the log held by another program", true, {}, "Tessival.log", 0x04, 30, 0, 0},
+        {"CurVer missing", true, [](CToolSetup&) { RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kInstallKey, "CurVer"); },
+         nullptr, 0x10, 0, 0, 0},
+        {"no backup", false, {}, nullptr, 0x50, 0, 0, 0},
+    };
+    for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);
         CToolSetup setup;
-        Switch(setup);
-        const std::string file = setup.BackupFolder(24) + "\\02007.bmp";
-        if (c.damage) {
-            std::string bytes = ReadBytes(file).value_or("");
-            bytes[bytes.size() / 2] ^= 0x40;
-            WriteBytes(file, bytes);
-        }
+        if (c.switched) Switch(setup);
+        if (c.arrange) c.arrange(setup);
         CSeat before = SeatOf(setup);
-        EXPECT_EQ(RunTool(setup, "/verify"), c.code);
+        DWORD code = 0;
+        {
+            CUniqueFile held;
+            if (c.held) held = HoldOpen(setup.m_strProgramFolder + "\\" + c.held);
+            code = RunTool(setup, "/verify");
+        }
+        EXPECT_EQ(code, c.code);
         CSeat after = SeatOf(setup);
         const std::string log = after.program["Tessival.log"];
+        const bool logWritten = !(c.code & 0x04);
+        if (!logWritten) EXPECT_EQ(log, before.program["Tessival.log"]) << "the log held open was written";
         before.program.erase("Tessival.log");
         after.program.erase("Tessival.log");
         ExpectSame(before, after);
-        EXPECT_EQ(ReadBytes(Output(setup)).value_or(""), log) << "the output is not the log";
-        const std::vector<std::string> lines = Lines(log);
+        const std::string output = ReadBytes(Output(setup)).value_or("");
+        if (logWritten) EXPECT_EQ(output, log) << "the output is not the log";
+        const std::vector<std::string> lines = Lines(output);
         ASSERT_FALSE(lines.empty());
-        if (c.damage) {
-            ASSERT_EQ(lines.size(), 2u) << log;
-            EXPECT_EQ(lines[0], "KELO2\\v5.0_ICON24\\02007.bmp : 中身が一覧と違います。");
+        if (c.damaged + c.unreadable > 0) {
+            ASSERT_EQ(lines.size(), 2u) << output;
+            EXPECT_EQ(lines[0].rfind(damagedFile + " : ", 0), 0u) << lines[0];
         }
+        if (c.damaged > 0) EXPECT_EQ(lines[0], damagedFile + " : 中身が一覧と違います。");
         std::string problem;
         const std::string summary = WithoutStamp(lines.back(), &problem);
         EXPECT_EQ(problem, "");
-        EXPECT_EQ(summary, "[/verify] KELOⅡのバックアップの確認: ファイル 30件、壊れている " +
-                               std::string(c.damage ? "1" : "0") + "件、読めない 0件、終了コード " +
-                               std::to_string(c.code));
+        EXPECT_EQ(summary, "[/verify] KELOⅡのバックアップの確認: ファイル " + std::to_string(c.files) +
+                               "件、壊れている " + std::to_string(c.damaged) + "件、読めない " +
+                               std::to_string(c.unreadable) + "件、終了コード " + std::to_string(c.code));
     }
 }
 
@@ -612,6 +678,57 @@ TEST(Catalog, WithoutTheRecordAndWithoutTheMap) {
         const std::vector<std::string> output = Lines(ReadBytes(Output(setup)).value_or(""));
         ASSERT_EQ(output.size(), 2u);
         EXPECT_EQ(output[0], c.firstLine);
+    }
+}
+
+// The catalogue's other outcomes: not written (a page held open for good, which stays as it was),
+// no installation found (only KELO listed), and nothing to list at all.
+TEST(Catalog, APageNotWrittenNoInstallationAndNothingToList) {
+    const struct {
+        const char* name;
+        std::function<void(CToolSetup&)> arrange;
+        bool held; // IconCatalog.html, as an older page, held open with no sharing during the run
+        DWORD code;
+        const char* summary;
+    } cases[] = {
+        {"the page held by another program",
+         {},
+         true,
+         0x04,
+         "[/catalog] アイコンの一覧: KELOⅡアイコン 15件、KELOアイコン 12件、終了コード 4"},
+        {"no installation found", [](CToolSetup&) { RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kInstallKey, "CurVer"); },
+         false, 0x10, "[/catalog] アイコンの一覧: KELOⅡアイコン 0件、KELOアイコン 12件、終了コード 16"},
+        {"no installation and no KELO folder",
+         [](CToolSetup& s) {
+             RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kInstallKey, "CurVer");
+             RemoveTree(s.m_strProgramFolder + "\\KELO");
+         },
+         false, 0x12, "[/catalog] アイコンの一覧: KELOⅡアイコン 0件、KELOアイコン 0件、終了コード 18"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CToolSetup setup;
+        if (c.arrange) c.arrange(setup);
+        const std::string page = setup.m_strProgramFolder + "\\IconCatalog.html";
+        if (c.held) WriteBytes(page, "older page");
+        CSeat before = SeatOf(setup);
+        DWORD code = 0;
+        {
+            CUniqueFile held;
+            if (c.held) held = HoldOpen(page);
+            code = RunTool(setup, "/catalog");
+        }
+        EXPECT_EQ(code, c.code);
+        CSeat after = SeatOf(setup);
+        const std::string written = after.program["IconCatalog.html"];
+        if (c.held) EXPECT_EQ(written, "older page");
+        if (!c.held) EXPECT_EQ(written.find(setup.m_strDrawingFolder), std::string::npos) << "installed bitmaps listed";
+        before.program.erase("IconCatalog.html");
+        after.program.erase("IconCatalog.html");
+        ExpectSame(before, after);
+        std::string problem;
+        EXPECT_EQ(WithoutStamp(Lines(ReadBytes(Output(setup)).value_or("")).back(), &problem), c.summary);
+        EXPECT_EQ(problem, "");
     }
 }
 

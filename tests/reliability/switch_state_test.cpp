@@ -292,7 +292,9 @@ std::vector<CCase> Cases() {
                       restoreInA}});
 
     // ---- kills, with a few hundred bitmaps so a copy takes long enough to be cut ----
-    cases.push_back({"killed once the record is written, before the switch's first copies",
+    // The kill races the first copies, so how many bitmaps it left switched is printed, not
+    // asserted: whatever that number, the next switch completes and the restore gives all back.
+    cases.push_back({"killed once the record says switched, as the switch's copies begin",
                      150,
                      {},
                      {{'A',

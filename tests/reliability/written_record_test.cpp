@@ -52,10 +52,9 @@ struct CRig {
     }
     // KELOⅡ writes a new bitmap (a newer date, other bytes) at each name; a name it did not have is added.
     void Update(const std::vector<std::pair<int, std::string>>& names, unsigned seed) {
-        Sleep(20); // a later last-write time than anything before, on any clock
         for (const auto& [s, name] : names) {
             const std::string bytes = MakeBmp(seed++, s == 0 ? 16 : 24);
-            WriteBytes(Installed(s, name), bytes);
+            WriteLaterBytes(Installed(s, name), bytes);
             expected[s][name] = bytes;
         }
     }
@@ -191,9 +190,9 @@ std::vector<CCase> Cases() {
                          const std::size_t first = map.find("\r\n") + 2;
                          map.erase(first, map.find("\r\n", first) + 2 - first); // row 1000 -> 2000
                          WriteBytes(r.setup.Map(), map);
-                         Sleep(20);
                          for (int size : {16, 24})
-                             WriteBytes(r.setup.OldLookFolder(size) + "\\1001.bmp", MakeBmp(7300000u + size, size));
+                             WriteLaterBytes(r.setup.OldLookFolder(size) + "\\1001.bmp",
+                                             MakeBmp(7300000u + size, size));
                          EXPECT_EQ(r.Run(IDC_SWITCH_BUTTON), SwitchBox(0, kRows));
                          EXPECT_EQ(ReadBytes(r.Installed(0, "02001.bmp")), MakeBmp(7300016u, 16)) << "the new drawing";
                          r.Restore(0);
@@ -202,15 +201,14 @@ std::vector<CCase> Cases() {
     cases.push_back({"a second switch of redrawn old looks killed part-way, run again, then a restore", 150,
                      [](CRig& r) {
                          r.Switch(0);
-                         Sleep(20);
                          std::vector<std::pair<std::string, std::string>> drawn; // installed path, new old look
                          for (int i = 0; i < 150; ++i) {
                              if (i % 5 == 4) continue;
                              for (int s = 0; s < 2; ++s) {
                                  const std::string bytes = MakeBmp(7400000u + 4u * i + s, s == 0 ? 16 : 24);
-                                 WriteBytes(r.setup.OldLookFolder(s == 0 ? 16 : 24) + "\\" + std::to_string(1000 + i) +
-                                                ".bmp",
-                                            bytes);
+                                 WriteLaterBytes(r.setup.OldLookFolder(s == 0 ? 16 : 24) + "\\" +
+                                                     std::to_string(1000 + i) + ".bmp",
+                                                 bytes);
                                  drawn.emplace_back(r.Installed(s, "0" + std::to_string(2000 + i) + ".bmp"), bytes);
                              }
                          }

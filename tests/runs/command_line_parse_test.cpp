@@ -58,29 +58,46 @@ TEST(CommandLineParse, OneOptionCaseInsensitiveWithSlashOrDash) {
 }
 
 // A script that takes below 8 for success must see every run the dialog ends with a stop box as
-// a failure, whatever its counts; each stop keeps a code of its own.
-TEST(ExitCodes, EveryStopBoxEndsAtEightOrMoreWithItsOwnStop) {
-    const UINT stops[] = {IDS_MAP_READ_FAILED,      IDS_BACKUP_FAILED,        IDS_SWITCH_FAILED,
-                          IDS_RESTORE_FAILED,       IDS_ORIGINALS_NOT_FOUND,  IDS_NO_ROWS,
-                          IDS_NO_OLD_LOOK,          IDS_NO_INSTALLATION,      IDS_RESTORE_DAMAGED,
-                          IDS_NO_INSTALLED_BITMAPS, IDS_SWITCH_BACKUP_DAMAGED};
-    for (const UINT id : stops) {
-        for (const std::size_t copied : {0u, 5u}) {
-            CRunOutcome outcome;
-            outcome.m_run = RunCode::kSwitch;
-            outcome.m_nResult = id;
-            outcome.m_counts.m_nCopied = copied;
-            const DWORD code = ExitCodeOf(outcome, true);
-            EXPECT_GE(code, 8u) << "box " << id << ", " << copied << " copied";
-            EXPECT_NE(code & kExitStopMask, kExitOtherStop) << "box " << id << " has no row of its own";
-        }
+// a failure, whatever its counts; each stop keeps a code of its own: the codes the README's table
+// gives scripts.
+TEST(ExitCodes, EveryStopBoxEndsWithTheCodeScriptsAreGiven) {
+    struct {
+        UINT box;
+        bool installationFound;
+        std::size_t copied, missing, failed;
+        DWORD code;
+    } const cases[] = {
+        {IDS_MAP_READ_FAILED, true, 0, 0, 0, 34},
+        {IDS_BACKUP_FAILED, true, 0, 0, 0, 50},
+        {IDS_BACKUP_FAILED, true, 0, 0, 1, 58},
+        {IDS_SWITCH_FAILED, true, 5, 0, 1, 72},
+        {IDS_SWITCH_FAILED, true, 5, 2, 1, 73},
+        {IDS_RESTORE_FAILED, true, 5, 0, 1, 104},
+        {IDS_ORIGINALS_NOT_FOUND, true, 0, 0, 0, 114},
+        {IDS_NO_INSTALLATION, false, 0, 0, 0, 18},
+        {IDS_RESTORE_DAMAGED, true, 5, 0, 0, 144},
+        {IDS_SWITCH_BACKUP_DAMAGED, true, 0, 0, 0, 146},
+        {IDS_NO_ROWS, true, 0, 0, 0, 178},
+        {IDS_NO_OLD_LOOK, true, 0, 24, 0, 195},
+        {IDS_NO_INSTALLED_BITMAPS, true, 0, 24, 0, 195},
+        {IDS_NO_OLD_LOOK_IDS, true, 0, 24, 0, 195},
+        {IDS_NO_USABLE_OLD_LOOK, true, 0, 24, 0, 195},
+    };
+    for (const auto& c : cases) {
+        CRunOutcome outcome;
+        outcome.m_run = RunCode::kSwitch;
+        outcome.m_nResult = c.box;
+        outcome.m_counts.m_nCopied = c.copied;
+        outcome.m_counts.m_nMissing = c.missing;
+        outcome.m_counts.m_nFailed = c.failed;
+        EXPECT_EQ(ExitCodeOf(outcome, c.installationFound), c.code)
+            << "box " << c.box << ", " << c.copied << " copied, " << c.missing << " missing, " << c.failed << " failed";
     }
-    CRunOutcome noRows, noOldLook;
-    noRows.m_nResult = IDS_NO_ROWS;
-    noOldLook.m_nResult = IDS_NO_OLD_LOOK;
-    noOldLook.m_counts.m_nMissing = 24;
-    EXPECT_EQ(ExitCodeOf(noRows, true), 178u);
-    EXPECT_EQ(ExitCodeOf(noOldLook, true), 195u);
+    // With rows to look for and no installation, none of their bitmaps could be found.
+    CRunOutcome noInstallation;
+    noInstallation.m_nResult = IDS_NO_INSTALLATION;
+    noInstallation.m_nRows = 12;
+    EXPECT_EQ(ExitCodeOf(noInstallation, false), 19u);
 }
 
 } // namespace

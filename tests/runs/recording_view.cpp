@@ -124,9 +124,12 @@ void CRecordingView::Tick() {
     ++m_nPos;
 }
 
-void CGate::WaitUntilReached() {
+bool CGate::WaitUntilReached(DWORD ms) {
     std::unique_lock lock(m_mutex);
-    m_cv.wait(lock, [&] { return m_bReached; });
+    if (m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_bReached; })) return true;
+    m_bOpen = true;
+    m_cv.notify_all();
+    return false;
 }
 
 void CGate::Pass() {

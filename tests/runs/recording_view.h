@@ -62,7 +62,9 @@ private:
 // A gate that holds a thread until the test opens it.
 class CGate {
 public:
-    void WaitUntilReached();
+    // False when the held thread has not come within ms; the gate is then opened, so that a
+    // thread that comes later passes at once and the test's end does not wait for it.
+    bool WaitUntilReached(DWORD ms);
     void Pass(); // called by the held thread: marks it reached, then waits to be opened
     void Open();
 

@@ -346,13 +346,14 @@ TEST(Runs, ClicksDuringARunStartNothing) {
     CRunFixture fx;
     fx.AddRow("101", "円", "1234", "円弧");
     fx.WriteMap();
-    CSession s(fx);
+    // The gate outlives the session, whose end waits for the worker.
     test::CGate gate;
+    CSession s(fx);
     s.view.m_onBox = [&](UINT id) {
         if (id == IDS_SWITCH_DONE_ASK_TABLE) gate.Pass();
     };
     s.runner.OnSwitchClicked();
-    gate.WaitUntilReached();
+    ASSERT_TRUE(gate.WaitUntilReached(30000)) << "waited 30 s for the table question";
     ASSERT_TRUE(s.runner.IsRunActive());
 
     // A map that can no longer be read: if a click read it, a box 118 would show.
@@ -372,7 +373,7 @@ TEST(Runs, ClicksDuringARunStartNothing) {
     EXPECT_EQ(s.view.Events().front(), "run started");
     EXPECT_EQ(s.view.Story(), (Story{"status 110", "status 111", "status 109", "box 119 36 buttons 00"}))
         << "one switch and nothing else";
-    EXPECT_EQ(s.runner.WaitForWorker(), 0u) << "no second run was started";
+    EXPECT_EQ(s.runner.LastOutcome().m_run, RunCode::kSwitch) << "the late restore click started a run";
 
     // Once ended, the next click starts its run at once.
     EXPECT_EQ(s.Restore(), 0u);

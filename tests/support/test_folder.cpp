@@ -53,6 +53,23 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     if (!ok || written != bytes.size()) throw std::runtime_error("short write " + path);
 }
 
+void WriteLaterBytes(const std::string& path, const std::string& bytes) {
+    WriteBytes(path, bytes);
+    static std::atomic<std::uint64_t> calls{0};
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    constexpr std::uint64_t kSecond = 10000000; // FILETIME counts 100 ns
+    const std::uint64_t later =
+        ((std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime) + (60 + ++calls) * kSecond;
+    const FILETIME time{static_cast<DWORD>(later), static_cast<DWORD>(later >> 32)};
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open to date " + path);
+    const BOOL ok = SetFileTime(h, nullptr, nullptr, &time);
+    CloseHandle(h);
+    if (!ok) throw std::runtime_error("cannot date " + path);
+}
+
 std::optional<std::string> ReadBytes(const std::string& path) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -27,6 +27,10 @@ private:
 
 void MakeDirs(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// WriteBytes, then a last-write time set later than the clock's and than every earlier call's (a
+// minute ahead, and a second more for each call), as a newer file has: no time resolution of a
+// file system, nor two writes in one tick, can give it the time of a file written before it.
+void WriteLaterBytes(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadBytes(const std::string& path);
 // Names of the plain files in a folder, sorted.
 std::vector<std::string> ListFiles(const std::string& folder);
