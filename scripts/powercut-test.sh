@@ -5,7 +5,7 @@
 # under Wine and Xvfb as the test user. The program folder and the installation lie on a drive
 # of the prefix that is tests/support/powercut_fs; every cut drops what the program had not flushed.
 #   bash scripts/powercut-test.sh [CUTS] [SEED] [PHASE]
-# PHASE narrows it to first_switch, restore, adoption or second_switch. Prints every cut's "[powercut]" line;
+# PHASE narrows it to first_switch, restore, adoption, second_switch or mend. Prints every cut's "[powercut]" line;
 # the whole output is kept in build/powercut/powercut-test.log.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
