@@ -256,7 +256,9 @@ TEST(OverwriteRule, NoOriginalNorUpdateIsLostAndNoBrokenBitmapStays) {
 // switch holds is tried again until the update gets through.
 class CUpdater {
 public:
-    explicit CUpdater(std::vector<std::pair<std::string, std::string>> files) : m_files(std::move(files)) {
+    // delayMs: how long after the start the first write comes; the writes follow gapMs apart.
+    CUpdater(std::vector<std::pair<std::string, std::string>> files, DWORD delayMs, DWORD gapMs)
+        : m_files(std::move(files)), m_nDelayMs(delayMs), m_nGapMs(gapMs) {
         m_thread = std::thread([this] { Run(); });
     }
     ~CUpdater() { m_thread.join(); }
@@ -265,6 +267,7 @@ public:
 
 private:
     void Run() {
+        Sleep(m_nDelayMs);
         const double until = NowMs() + 60000;
         for (const auto& [path, bytes] : m_files) {
             for (;;) {
@@ -276,22 +279,32 @@ private:
                     break;
                 Sleep(1);
             }
-            Sleep(3);
+            Sleep(m_nGapMs);
         }
         m_bDone = true;
     }
     std::vector<std::pair<std::string, std::string>> m_files;
+    DWORD m_nDelayMs;
+    DWORD m_nGapMs;
     std::atomic<bool> m_bDone{false};
     std::thread m_thread;
 };
 
 TEST(OverwriteRule, AnUpdateDuringASwitchIsNeverLost) {
     const char* trials = std::getenv("TESSIVAL_RACE_TRIALS");
-    const int count = trials ? std::atoi(trials) : 6;
+    const int count = trials ? std::atoi(trials) : 20;
     CSetupOptions options;
     options.rows = 60;
     CToolSetup setup(options);
     CRig rig{setup, {setup.m_originals[0], setup.m_originals[1]}, setup.m_strExe, {}};
+    // The log's line of a bitmap taken in.
+    const std::string kTakenIn = "新しくなっていたため、バックアップに取り込みました";
+    const auto Count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    int bySwitch = 0, byRestore = 0;
     // The first backup holds the originals the end checks look for.
     rig.Switch();
     rig.Restore();
@@ -303,23 +316,28 @@ TEST(OverwriteRule, AnUpdateDuringASwitchIsNeverLost) {
         std::vector<std::pair<std::string, std::string>> files;
         for (int i = 0; i < 13; ++i) {
             const int s = i % 2;
-            const std::string name = "0" + std::to_string(2000 + (trial * 7 + i * 4) % 60) + ".bmp";
+            const std::string name =
+                std::string("0").append(std::to_string(2000 + (trial * 7 + i * 4) % 60)).append(".bmp");
             const std::string bytes = MakeBmp(8300000u + 100u * trial + i, s == 0 ? 16 : 24);
             files.emplace_back(rig.Installed(s, name), bytes);
             rig.expected[s][name] = bytes;
         }
         {
-            CUpdater updater(files);
+            // The updates start at instants spread over the switch's start, walk and copies.
+            CUpdater updater(files, static_cast<DWORD>(trial * 53 % 600), 8);
             rig.Switch();
+            bySwitch += Count(rig.Log(), kTakenIn);
             // The update may end after the switch: the restore then finds it as a newer original.
             EXPECT_TRUE(WaitUntil([&] { return updater.Done(); }, 60000, 5))
                 << "waited 60 s for the updater to write its 13 bitmaps";
         }
         rig.Restore();
+        byRestore += Count(rig.Log(), kTakenIn);
         EXPECT_EQ(rig.NotAsExpected(), std::vector<std::string>{}) << "every update installed after the restore";
         EXPECT_EQ(rig.OriginalsNotKept(), std::vector<std::string>{});
     }
-    std::printf("[overwrite] %d races in %.1f s\n", count, (NowMs() - started) / 1000);
+    std::printf("[overwrite] %d races in %.1f s: the switches took in %d updated bitmaps, the restores %d\n", count,
+                (NowMs() - started) / 1000, bySwitch, byRestore);
 }
 
 } // namespace
