@@ -37,6 +37,7 @@
 #include "files/comparison_table.h"
 #include "files/map_file.h"
 #include "files/mapped_copy.h"
+#include "files/overwrite_rule.h"
 #include "files/run_log.h"
 #include "win/copy_threads.h"
 
@@ -233,6 +234,16 @@ void RunParts(int round, std::vector<std::function<void()>> parts) {
     }
 }
 
+// The switch installation's backup copy of an installed bitmap.
+std::string BackupCopyOf(const CFixture& fixture, const std::string& target) {
+    for (int size : {16, 24}) {
+        const std::string installed = fixture.Installed("switch", size) + "\\";
+        if (target.rfind(installed, 0) == 0)
+            return fixture.Backup("switch", size) + "\\" + target.substr(installed.size());
+    }
+    return {};
+}
+
 void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
     fixture.UseMap("switch", "one");
     const CCopyPairs pairs = MappedPairs(fixture, "switch");
@@ -252,8 +263,11 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         ExpectCopied(pairs, "the switch");
     };
     const auto bare = [&] { r.switchBare.Add(BareCopyMs(pairs)); };
+    // The switch reads each target before it writes it, and proves an original's backup copy.
     const auto calls = [&] {
-        r.switchCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
+        r.switchCalls.Add(
+            BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads,
+                                [&](const std::string& target) { return BackupCopyOf(fixture, target); }}));
     };
     const auto native = [&] {
         std::vector<std::pair<std::string, std::string>> folders;
@@ -305,11 +319,12 @@ void MeasureShared(const CFixture& fixture, const std::string& text119, CResults
 void MeasureThree(const CFixture& fixture, const std::string& text119, CResults& r, int) {
     fixture.UseMap("switch", "one");
     const CCopyPairs pairs = MappedPairs(fixture, "switch");
+    const auto proof = [&](const std::string& target) { return BackupCopyOf(fixture, target); };
     fixture.Select("switch");
     CToolSession tool(fixture.Exe("switch"));
     for (std::size_t k = 0; k < r.threeTool.size(); ++k) {
         Settle();
-        r.threeCalls[k].Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
+        r.threeCalls[k].Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads, proof}));
         Settle();
         auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
         r.threeTool[k].Add(ms);
@@ -326,6 +341,7 @@ void MeasureThree(const CFixture& fixture, const std::string& text119, CResults&
 void MeasureParts(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
     fixture.UseMap("switch", "one");
     const CCopyPairs pairs = MappedPairs(fixture, "switch");
+    const auto proof = [&](const std::string& target) { return BackupCopyOf(fixture, target); };
     const auto inProcess = [&] {
         fixture.Select("switch");
         test::CCountingProgress progress;
@@ -348,8 +364,10 @@ void MeasureParts(const CFixture& fixture, const std::string& text119, CResults&
             ClassifyInstallation(work, state) && CheckBackup(work, state, damaged) == BackupHealth::kSound,
             "the backup's check");
         work.StartPhase();
-        lap(r.partsComplete, TakeInNewerOriginals(work, state) && RecordSwitchStarting(work, state),
-            "bringing the backup up to date and the record");
+        bool completed = TakeInNewerOriginals(work, state);
+        COverwriteRule rule(work, state);
+        completed = completed && RecordSwitchStarting(work, state);
+        lap(r.partsComplete, completed, "bringing the backup up to date and the record");
         state.KeepRecordOnly();
         work.StartPhase();
         bool copied = true;
@@ -357,7 +375,7 @@ void MeasureParts(const CFixture& fixture, const std::string& text119, CResults&
         for (std::vector<CRowWrite>& size : writes) size.assign(work.m_records.size(), CRowWrite());
         const CSizeFolders sizes = SizeFolders(work.m_oldLookSet, work.m_installedSet);
         for (std::size_t s = 0; s < sizes.size(); ++s)
-            copied = CopyMapped(work, sizes[s].m_strFrom, sizes[s].m_strTo, &writes[s]) && copied;
+            copied = CopyMapped(work, sizes[s].m_strFrom, sizes[s].m_strTo, &writes[s], &rule, s) && copied;
         copied = RecordSwitchDone(work, state, writes) && copied;
         lap(r.partsCopies, copied, "the copies and their record");
         CIconTableWriter table(work.m_strProgramFolder);
@@ -371,10 +389,11 @@ void MeasureParts(const CFixture& fixture, const std::string& text119, CResults&
         r.partsTotal.Add(NowMs() - start);
         ExpectCopied(pairs, "the switch's phases");
     };
-    RunParts(round, {[&] { r.partsTool.Add(SwitchMs(fixture, text119)); }, inProcess,
-                     [&] {
-                         r.partsCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
-                     }});
+    RunParts(round,
+             {[&] { r.partsTool.Add(SwitchMs(fixture, text119)); }, inProcess,
+              [&] {
+                  r.partsCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads, proof}));
+              }});
 }
 
 void MeasureRestore(const CFixture& fixture, const std::string& text119, const std::string& text114, CResults& r,
@@ -406,7 +425,9 @@ void MeasureRestore(const CFixture& fixture, const std::string& text119, const s
         ExpectCopied(pairs, "the restore");
     };
     const auto calls = [&] {
-        r.restoreCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads}));
+        // Each target read through the handle that writes it; no backup copy but the source.
+        r.restoreCalls.Add(BareCallsMs(pairs, {BareTarget::kOverwrite, BareFlush::kNone, kCopyThreads,
+                                               [](const std::string&) { return std::string(); }}));
     };
     // The restore after a switch writes back what the switch wrote (its record says which), not
     // every file of the backup: against the loop that writes every one, as the restore once did.
@@ -475,7 +496,7 @@ void MeasureBackup(const CFixture& fixture, const std::string& text119, CResults
         const double start = NowMs();
         CreateDirectoryA(bare16.c_str(), nullptr);
         CreateDirectoryA(bare24.c_str(), nullptr);
-        BareCallsMs(barePairs, {BareTarget::kCreate, flush, threads});
+        BareCallsMs(barePairs, {BareTarget::kCreate, flush, threads, {}});
         if (volumeFlush) r.volumeFlush.Add(VolumeFlushMs(bare16, &r.volumeOutcome));
         into.Add(NowMs() - start);
         MoveToTrash(bare16, fixture.Trash());

@@ -73,6 +73,20 @@ bool WriteWhole(HANDLE file, const std::string& bytes) {
     return true;
 }
 
+// The rest of an open file, in the chunks the tool's copy reads.
+bool ReadAll(HANDLE file, std::string& bytes) {
+    constexpr DWORD kChunk = 64 * 1024;
+    bytes.clear();
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kChunk);
+        DWORD read = 0;
+        if (!ReadFile(file, bytes.data() + had, kChunk, &read, nullptr)) return false;
+        bytes.resize(had + read);
+        if (!read) return true;
+    }
+}
+
 // One copy, the calls in the order the tool's copy makes them; false when one failed.
 bool BareCopy(const std::string& from, const std::string& to, const CBareCalls& how, std::string& bytes) {
     const CUniqueFile source(CreateFileA(from.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING,
@@ -92,10 +106,23 @@ bool BareCopy(const std::string& from, const std::string& to, const CBareCalls& 
     }
     const DWORD flags = how.flush == BareFlush::kWriteThrough ? FILE_FLAG_WRITE_THROUGH : 0;
     const bool create = how.target == BareTarget::kCreate;
-    const CUniqueFile target(CreateFileA(to.c_str(), GENERIC_WRITE, kTargetShare, nullptr,
-                                         create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags,
-                                         nullptr));
+    const bool proof = how.proofCopy && !create;
+    const CUniqueFile target(CreateFileA(
+        to.c_str(), proof ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, proof ? FILE_SHARE_READ : kTargetShare,
+        nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
     if (!target) return false;
+    if (proof) {
+        static thread_local std::string held, copy;
+        if (!ReadAll(target.get(), held)) return false;
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(target.get(), start, nullptr, FILE_BEGIN)) return false;
+        const std::string backup = held == bytes ? std::string() : how.proofCopy(to);
+        if (!backup.empty()) {
+            const CUniqueFile file(CreateFileA(backup.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            if (!file || !ReadAll(file.get(), copy)) return false;
+        }
+    }
     LARGE_INTEGER size{};
     if (!create) {
         FILE_BASIC_INFO targetInfo{};

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -62,6 +63,10 @@ struct CBareCalls {
     BareTarget target = BareTarget::kOverwrite;
     BareFlush flush = BareFlush::kNone;
     unsigned threads = 1;
+    // The reads of the switch's proof: each existing target read whole through the handle that
+    // writes it (opened without write sharing); where it does not hold the source's bytes yet (an
+    // original), the backup copy this gives for the target read whole too. None: no reads.
+    std::function<std::string(const std::string& target)> proofCopy;
 };
 // The copy's own calls over each pair, and nothing around them: the source opened with the tool's
 // share modes, its time and bytes read, the target opened (or created), written, its end moved

@@ -94,6 +94,19 @@
 #define IDS_TAKEN_IN 170
 #define IDS_TAKEN_IN_ADDED 171
 #define IDS_TAKEN_IN_COUNT 172
+// A damaged backup file made whole from the installed original: the log's line ("%1" the installed
+// bitmap, "%2" where the damaged file is kept) and the box's line with their count ("%1")
+#define IDS_MENDED 173
+#define IDS_MENDED_COUNT 174
+// An installed bitmap of 0 bytes or broken, never taken into the backup: the log's line of a switch
+// and of a restore ("%1" the bitmap), and the box's lines with their count ("%1")
+#define IDS_BROKEN_KEPT 175
+#define IDS_BROKEN_RESTORED 176
+#define IDS_BROKEN_COUNT 177
+#define IDS_BROKEN_RESTORED_COUNT 178
+// The box's line of a switch that left bitmaps as they were since their original is whole nowhere
+// ("%1" the bitmaps, a line each)
+#define IDS_NO_WHOLE_COPY_FILES 179
 // One run at a time: the lock's name ("%1") kept by a program that is not the tool, and a click of
 // the dialog while another run of the tool holds the installation
 #define IDS_LOCK_HELD_ELSEWHERE 220

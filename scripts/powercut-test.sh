@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The power-cut campaign: builds in build/powercut and runs test_powercut with
-# CUTS cuts in each of the first switch, the restore, the moved tool's adoption and a second switch
-# after an update of every installed bitmap (default 10),
+# CUTS cuts in each of the first switch, the restore, the moved tool's adoption, a second switch
+# after an update of every installed bitmap, and a switch that mends damaged backup copies
+# (default 10),
 # under Wine and Xvfb as the test user. The program folder and the installation lie on a drive
 # of the prefix that is tests/support/powercut_fs; every cut drops what the program had not flushed.
 #   bash scripts/powercut-test.sh [CUTS] [SEED] [PHASE]
-# PHASE narrows it to first_switch, restore, adoption or second_switch. Prints every cut's "[powercut]" line;
+# PHASE narrows it to first_switch, restore, adoption, second_switch or mend. Prints every cut's "[powercut]" line;
 # the whole output is kept in build/powercut/powercut-test.log.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

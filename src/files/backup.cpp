@@ -3,9 +3,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "files/backup_list.h"
+#include "files/bitmap_check.h"
+#include "files/overwrite_rule.h"
 #include "files/written_record.h"
 #include "win/ansi_text.h"
 #include "win/checksum.h"
@@ -60,6 +63,22 @@ bool IsBlankOrMissing(const std::string& path) {
         if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return false;
         if (!got) return true;
         if (!IsBlank(std::string_view(chunk, got))) return false;
+    }
+}
+
+// The whole file, shared with every reader and writer; false when it cannot be read.
+bool ReadWholeShared(const std::string& path, std::string& bytes) {
+    const CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return false;
+    bytes.clear();
+    char chunk[16 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return false;
+        if (!got) return true;
+        bytes.append(chunk, got);
     }
 }
 
@@ -245,7 +264,10 @@ std::string AsidePath(const std::string& backupFolder, const std::string& name) 
 // Every step is a durable rename, and each can be done again from where a cut left it: a staged
 // file that is still there has not been moved in yet. installed: the installed folder, with its
 // separator, for takenIn's names.
+// before and after: the backup's list and the staged one; a file both list alike was a damaged
+// backup file mended from its installed original.
 bool RollTakeInForward(CWorkContext& work, const std::string& backupFolder, const std::string& installed,
+                       const CBackupList& before, const CBackupList& after,
                        std::vector<CInstallationState::CTakenIn>& takenIn) {
     const std::string staged = AddTrailingSeparator(StagedFolder(backupFolder));
     const std::string to = AddTrailingSeparator(backupFolder);
@@ -271,7 +293,11 @@ bool RollTakeInForward(CWorkContext& work, const std::string& backupFolder, cons
         }
         const DWORD error = MoveDurably(staged + name, to + name, MOVEFILE_REPLACE_EXISTING, &work.m_holds);
         if (error != ERROR_SUCCESS) return failed(error, to + name);
-        takenIn.push_back({installed + name, aside});
+        const CListedFile* was = before.Find(name);
+        const CListedFile* now = after.Find(name);
+        const bool mended =
+            was && now && !was->m_bLost && !now->m_bLost && was->m_nSize == now->m_nSize && was->m_nSum == now->m_nSum;
+        takenIn.push_back({installed + name, aside, mended});
     }
     const DWORD error =
         MoveDurably(staged + kBackupListFile, to + kBackupListFile, MOVEFILE_REPLACE_EXISTING, &work.m_holds);
@@ -289,10 +315,12 @@ bool FinishTakeIn(CWorkContext& work, std::vector<CInstallationState::CTakenIn>&
         // Beside a backup folder that is not in place yet, it is a first backup's, cut off.
         if (!PathExists(size.m_strTo) || !PathExists(staged)) continue;
         if (!IsBackupLinkFree(work)) return false;
-        CBackupList list;
-        if (list.Read(staged, &work.m_holds) == ListState::kGood)
-            ok = RollTakeInForward(work, size.m_strTo, AddTrailingSeparator(size.m_strFrom), takenIn) && ok;
-        else
+        CBackupList list, before;
+        if (list.Read(staged, &work.m_holds) == ListState::kGood) {
+            before.Read(size.m_strTo, &work.m_holds);
+            ok = RollTakeInForward(work, size.m_strTo, AddTrailingSeparator(size.m_strFrom), before, list, takenIn) &&
+                 ok;
+        } else
             RemoveFileFolder(staged); // not committed: the installed files it copied are still there
     }
     return ok;
@@ -312,79 +340,121 @@ std::size_t CountNewerOriginals(const CInstallationState& state) {
 }
 
 bool TakeInNewerOriginals(CWorkContext& work, CInstallationState& state) {
-    const CSizeFolders sizes = SizeFolders(work.m_installedSet, work.m_backupSet);
-    for (std::size_t s = 0; s < sizes.size(); ++s) {
+    for (std::size_t s = 0; s < state.m_files.size(); ++s) {
         std::vector<CInstalledFile*> newer;
-        for (CInstalledFile& file : state.m_files[s])
-            if (file.m_kind == InstalledKind::kNewerOriginal || file.m_kind == InstalledKind::kAdded)
+        std::vector<std::string> names;
+        for (CInstalledFile& file : state.m_files[s]) {
+            if (file.m_kind == InstalledKind::kNewerOriginal || file.m_kind == InstalledKind::kAdded) {
                 newer.push_back(&file);
-        const ListState listState = state.m_listStates[s];
-        // A list that is not whole is relied on by nothing; the backup's check says so.
-        if (newer.empty() || (listState != ListState::kGood && listState != ListState::kNone)) continue;
-        if (!PathExists(sizes[s].m_strTo)) continue; // no backup to take them into: the run takes one first
-        if (!IsBackupLinkFree(work)) return false;
-        const std::string from = AddTrailingSeparator(sizes[s].m_strFrom);
-        const std::string to = AddTrailingSeparator(sizes[s].m_strTo);
-        const std::string staged = AddTrailingSeparator(StagedFolder(sizes[s].m_strTo));
-        StartStaging(work, sizes[s].m_strTo);
-        CBackupList list = state.m_lists[s];
-        // New names in one folder are made one at a time; a few files in all, on this thread.
+                names.push_back(file.m_strName);
+            }
+        }
+        if (newer.empty()) continue;
+        std::vector<std::string> taken, broken;
+        if (!TakeIntoBackup(work, state, s, names, TakeIn::kNewer, true, &taken, &broken)) return false;
+        const std::string installed = AddTrailingSeparator(s == 0 ? work.m_installedSet.m_strIcon16Folder
+                                                                  : work.m_installedSet.m_strIcon24Folder);
         for (CInstalledFile* file : newer) {
-            CListedFile entry;
-            entry.m_strName = file->m_strName;
-            CCopyOptions options;
-            options.m_bFlush = true;
-            options.m_check = [&](std::string_view bytes) {
-                entry.m_nSize = bytes.size();
-                entry.m_nSum = Fnv1a64(bytes);
-                return true;
+            const auto named = [&](const std::vector<std::string>& in) {
+                return std::find(in.begin(), in.end(), file->m_strName) != in.end();
             };
-            // Not one of the run's copies into the installation: neither ticked nor counted.
-            options.m_pHolds = &work.m_holds;
-            CCopyFailure failure;
-            if (CopyFileTo(from + file->m_strName, staged + file->m_strName, CopyTarget::kNew, &failure, options) !=
-                CopyEnd::kCopied) {
-                work.NoteFailure(failure);
-                work.AddRunLine(from + file->m_strName + " -> " + staged + file->m_strName);
-                RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
-                return false;
+            if (named(taken)) {
+                file->m_kind = InstalledKind::kOriginal;
+            } else if (named(broken)) {
+                file->m_kind = InstalledKind::kBroken;
+                state.m_broken.push_back(installed + file->m_strName);
             }
-            work.m_progress.Tick();
-            list.Add(std::move(entry));
         }
-        if (listState == ListState::kGood) {
-            CCopyFailure failure;
-            if (list.Write(staged, &work.m_holds, &failure) != ERROR_SUCCESS) {
-                work.NoteFailure(failure);
-                work.AddRunLine(failure.m_strPath);
-                RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
-                return false;
-            }
-            if (!RollTakeInForward(work, sizes[s].m_strTo, from, state.m_takenIn)) return false;
-            state.m_lists[s] = std::move(list);
-        } else {
-            // A backup from an earlier version has no list, and gets none: a list made now would
-            // vouch for files it never saw whole. Only bitmaps it lacks are taken (the record
-            // cannot tell a changed one from an old look), each renamed in durably.
-            for (CInstalledFile* file : newer) {
-                const DWORD error = MoveDurably(staged + file->m_strName, to + file->m_strName,
-                                                MOVEFILE_REPLACE_EXISTING, &work.m_holds);
-                if (error != ERROR_SUCCESS) {
-                    work.NoteFailure({error, to + file->m_strName});
-                    work.AddRunLine(from + file->m_strName + " -> " + to + file->m_strName);
-                    RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
-                    return false;
-                }
-                state.m_takenIn.push_back({from + file->m_strName, {}});
-            }
-            RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
-        }
-        for (CInstalledFile* file : newer) file->m_kind = InstalledKind::kOriginal;
     }
     return true;
 }
 
-bool RestoreBackup(CWorkContext& work, CInstallationState& state) {
+bool TakeIntoBackup(CWorkContext& work, CInstallationState& state, std::size_t s, const std::vector<std::string>& names,
+                    TakeIn kind, bool tick, std::vector<std::string>* taken, std::vector<std::string>* broken) {
+    const CSizeFolders sizes = SizeFolders(work.m_installedSet, work.m_backupSet);
+    const ListState listState = state.m_listStates[s];
+    // A list that is not whole is relied on by nothing; the backup's check says so.
+    if (names.empty() || (listState != ListState::kGood && listState != ListState::kNone)) return true;
+    // A mend proves its bytes against the list: an earlier version's backup has none.
+    if (kind == TakeIn::kMend && listState != ListState::kGood) return true;
+    if (!PathExists(sizes[s].m_strTo)) return true; // no backup to take them into: the run takes one first
+    if (!IsBackupLinkFree(work)) return false;
+    const std::string from = AddTrailingSeparator(sizes[s].m_strFrom);
+    const std::string to = AddTrailingSeparator(sizes[s].m_strTo);
+    const std::string staged = AddTrailingSeparator(StagedFolder(sizes[s].m_strTo));
+    StartStaging(work, sizes[s].m_strTo);
+    const CBackupList before = state.m_lists[s];
+    CBackupList list = before;
+    std::vector<std::string> staging;
+    // New names in one folder are made one at a time; a few files in all, on this thread.
+    for (const std::string& name : names) {
+        CListedFile entry;
+        entry.m_strName = name;
+        const CListedFile* listed = before.Find(name);
+        CCopyOptions options;
+        options.m_bFlush = true;
+        options.m_check = [&](std::string_view bytes) {
+            // A mend copies only the original its list names; a newer original must be a whole
+            // BMP: a file cut to 0 bytes by an update stopped half-way is no original.
+            if (kind == TakeIn::kMend ? !listed || !MatchesList(*listed, bytes) : !IsWholeBitmap(bytes)) return false;
+            entry.m_nSize = bytes.size();
+            entry.m_nSum = Fnv1a64(bytes);
+            return true;
+        };
+        // Not one of the run's copies into the installation: neither ticked nor counted.
+        options.m_pHolds = &work.m_holds;
+        CCopyFailure failure;
+        const CopyEnd end = CopyFileTo(from + name, staged + name, CopyTarget::kNew, &failure, options);
+        if (end == CopyEnd::kRefused) {
+            if (broken && kind == TakeIn::kNewer) broken->push_back(name);
+            continue;
+        }
+        if (end != CopyEnd::kCopied) {
+            work.NoteFailure(failure);
+            work.AddRunLine(from + name + " -> " + staged + name);
+            RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
+            return false;
+        }
+        if (kind == TakeIn::kNewer && tick) work.m_progress.Tick();
+        staging.push_back(name);
+        list.Add(std::move(entry));
+    }
+    if (staging.empty()) {
+        RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
+        return true;
+    }
+    if (listState == ListState::kGood) {
+        CCopyFailure failure;
+        if (list.Write(staged, &work.m_holds, &failure) != ERROR_SUCCESS) {
+            work.NoteFailure(failure);
+            work.AddRunLine(failure.m_strPath);
+            RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
+            return false;
+        }
+        if (!RollTakeInForward(work, sizes[s].m_strTo, from, before, list, state.m_takenIn)) return false;
+        state.m_lists[s] = std::move(list);
+        if (taken) *taken = std::move(staging);
+        return true;
+    }
+    // A backup from an earlier version has no list, and gets none: a list made now would vouch
+    // for files it never saw whole. Only bitmaps it lacks are taken (the record cannot tell a
+    // changed one from an old look), each renamed in durably.
+    for (const std::string& name : staging) {
+        const DWORD error = MoveDurably(staged + name, to + name, MOVEFILE_REPLACE_EXISTING, &work.m_holds);
+        if (error != ERROR_SUCCESS) {
+            work.NoteFailure({error, to + name});
+            work.AddRunLine(from + name + " -> " + to + name);
+            RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
+            return false;
+        }
+        state.m_takenIn.push_back({from + name, {}});
+    }
+    RemoveFileFolder(StagedFolder(sizes[s].m_strTo));
+    if (taken) *taken = std::move(staging);
+    return true;
+}
+
+bool RestoreBackup(CWorkContext& work, CInstallationState& state, COverwriteRule* rule) {
     const CSizeFolders sizes = SizeFolders(work.m_backupSet, work.m_installedSet);
     std::array<std::vector<CInstalledFile*>, 2> targets;
     std::uint32_t total = 0;
@@ -394,15 +464,35 @@ bool RestoreBackup(CWorkContext& work, CInstallationState& state) {
             work.NoteDamaged(AddTrailingSeparator(sizes[s].m_strFrom) + kBackupListFile, false);
             continue;
         }
-        for (CInstalledFile& file : state.m_files[s])
-            if (IsRestoreTarget(file.m_kind)) targets[s].push_back(&file);
+        const bool proved = rule && rule->Applies(s);
+        const std::string to = AddTrailingSeparator(sizes[s].m_strTo);
+        // A target the record names whose size and time say "original" is left only once its bytes
+        // do: a restore cut by a power cut leaves the original's time over the old look's bytes.
+        std::vector<CInstalledFile*> named;
+        for (CInstalledFile& file : state.m_files[s]) {
+            if (IsRestoreTarget(file.m_kind))
+                targets[s].push_back(&file);
+            else if (proved && file.m_kind == InstalledKind::kOriginal && state.m_record.Find(s, file.m_strName))
+                named.push_back(&file);
+        }
+        std::vector<char> unproved(named.size(), 0);
+        const CBackupList& list = state.m_lists[s];
+        work.m_copyThreads.ForEach(named.size(), kCopyThreads, [&](std::size_t i) {
+            const CListedFile* entry = list.Find(named[i]->m_strName);
+            std::string bytes;
+            unproved[i] = !entry || !ReadWholeShared(to + named[i]->m_strName, bytes) || !MatchesList(*entry, bytes);
+        });
+        for (std::size_t i = 0; i < named.size(); ++i)
+            if (unproved[i]) targets[s].push_back(named[i]);
         total += static_cast<std::uint32_t>(targets[s].size());
     }
     StartProgress(work.m_progress, total);
     bool ok = true;
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         const bool listed = state.m_listStates[s] == ListState::kGood;
-        const CBackupList& list = state.m_lists[s];
+        const bool proved = rule && rule->Applies(s);
+        // The rule's take-ins change the lists while the copies run: the copies keep their own.
+        const CBackupList list = state.m_lists[s];
         const std::string from = AddTrailingSeparator(sizes[s].m_strFrom);
         const std::string to = AddTrailingSeparator(sizes[s].m_strTo);
         // Into a folder without files every copy creates its file. New names in one folder are
@@ -420,13 +510,27 @@ bool RestoreBackup(CWorkContext& work, CInstallationState& state) {
                 if (entry) return MatchesList(*entry, bytes);
                 return !IsBlank(bytes) || IsBlankOrMissing(to + name);
             };
+            OverwriteVerdict verdict = OverwriteVerdict::kWrite;
+            if (proved) {
+                options.m_nTargetHead = kWholeTarget;
+                options.m_checkTarget = [&](std::string_view, std::string_view target) {
+                    verdict = rule->BeforeRestoreWrite(s, name, target);
+                    return verdict == OverwriteVerdict::kWrite;
+                };
+            }
             switch (work.CopyOneFile(from + name, to + name, creating ? CopyTarget::kNew : CopyTarget::kExistingOrNew,
                                      options)) {
             case CopyEnd::kCopied:
                 file.m_kind = InstalledKind::kOriginal;
                 break;
             case CopyEnd::kRefused:
-                work.NoteDamaged(from + name, false);
+                if (verdict == OverwriteVerdict::kLeave) {
+                    file.m_kind = InstalledKind::kOriginal;
+                } else if (verdict == OverwriteVerdict::kFailed) {
+                    failures.Add(i, from + name + " -> " + to + name);
+                } else {
+                    work.NoteDamaged(from + name, false);
+                }
                 break;
             case CopyEnd::kSourceMissing:
             case CopyEnd::kTargetMissing:

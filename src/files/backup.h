@@ -13,6 +13,8 @@
 
 namespace tessival {
 
+class COverwriteRule;
+
 // A backup folder is filled here first and renamed into place once every file is in, and on the
 // disk, so the folders that BackupExists looks at never hold a partial backup, whatever stops the
 // copy: a kill, a full disk, or a power cut.
@@ -26,13 +28,25 @@ inline std::string StagedFolder(const std::string& backupFolder) {
 // rename, and the rename is durable before this returns.
 bool TakeBackup(CWorkContext& work);
 // Takes into the backup, before anything is written over them, the installed bitmaps that
-// ClassifyInstallation found to be newer originals or added since the backup: journaled (staged,
+// ClassifyInstallation found to be newer originals or added since the backup, each a whole BMP
+// (a 0-byte or broken one becomes kBroken, named in state.m_broken, and is never taken): journaled (staged,
 // flushed, committed by the staged list, then renamed in), the backup files they replace renamed
 // aside below KELO2 and never deleted. Each is noted in state.m_takenIn and becomes kOriginal.
 // Ticks once per file (CountNewerOriginals gives the range). False when one could not be taken in
 // (noted); nothing may then be written over it.
 bool TakeInNewerOriginals(CWorkContext& work, CInstallationState& state);
 std::size_t CountNewerOriginals(const CInstallationState& state);
+// What a take-in brings into the backup: newer originals (each a whole BMP; a broken one is not
+// taken), or the installed original over a damaged backup file (its bytes proved against the list).
+enum class TakeIn { kNewer, kMend };
+// Takes the installed bitmaps names of size s (0: ICON16) into the backup as TakeInNewerOriginals
+// does, journaled, and state.m_lists[s] with them; ticks once a file when tick. taken gets the
+// names taken in; broken the newer ones refused as no whole BMP. True also where nothing could be
+// taken (no backup folder yet, a list that is not whole); false when a copy or a rename failed
+// (noted). Safe to call while another handle of the installed file, one that shares reading, is
+// open.
+bool TakeIntoBackup(CWorkContext& work, CInstallationState& state, std::size_t s, const std::vector<std::string>& names,
+                    TakeIn kind, bool tick, std::vector<std::string>* taken, std::vector<std::string>* broken);
 // Before a run relies on the backup: a take-in that a kill or a power cut cut off after its commit
 // is finished (what it took in goes into takenIn), and one cut off before it is undone.
 bool FinishTakeIn(CWorkContext& work, std::vector<CInstallationState::CTakenIn>& takenIn);
@@ -52,7 +66,9 @@ bool AdoptBackup(CWorkContext& work, const CIconSet& found);
 // before it is written. An original, and a newer original taken in, stay as they are. Damaged
 // files are not written, and are noted (CWorkContext::NoteDamaged); the rest are restored, and
 // become kOriginal in state. False when a copy failed.
-bool RestoreBackup(CWorkContext& work, CInstallationState& state);
+// With rule, where it applies, each target's bytes decide (COverwriteRule::BeforeRestoreWrite),
+// and an original that the record names is read before it is left as it is.
+bool RestoreBackup(CWorkContext& work, CInstallationState& state, COverwriteRule* rule = nullptr);
 
 // What a switch finds of this folder's backup before it relies on it.
 enum class BackupHealth { kSound, kDamaged, kUnreadable };

@@ -87,6 +87,11 @@ bool ReadBitmapSize(std::string_view head, CBitmapSize& size) {
     return true;
 }
 
+bool IsWholeBitmap(std::string_view bytes) {
+    CBitmapSize size;
+    return HasFileHeader(bytes) && ReadBitmapSize(bytes, size) && Whole(bytes);
+}
+
 BitmapProblem CheckOldLook(std::string_view bytes, std::string_view installedHead, CBitmapSize* size,
                            CBitmapSize* installedSize) {
     CBitmapSize own;

@@ -28,6 +28,10 @@ inline constexpr std::size_t kBitmapHeadBytes = 26;
 // are no BMP's.
 bool ReadBitmapSize(std::string_view head, CBitmapSize& size);
 
+// Whether bytes are a whole BMP file: its headers are a BMP's, and every size they state fits in
+// it. A file cut to 0 bytes, or to its headers, is not.
+bool IsWholeBitmap(std::string_view bytes);
+
 // Whether bytes, the whole old-look file, may replace the bitmap whose first bytes are
 // installedHead. An installed file that is no BMP is not held against; *size gets the old look's
 // size when its headers give one.

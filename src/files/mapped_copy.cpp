@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/bitmap_check.h"
+#include "files/overwrite_rule.h"
 #include "win/checksum.h"
 #include "win/code_page.h"
 #include "win/file_system.h"
@@ -48,6 +49,11 @@ CTargetGroups GroupByTarget(const CRecordList& records) {
 // "The file does not exist", written right behind the path with no space.
 constexpr char kMissingSuffix[] = "ファイルが存在しません";
 
+// A row left as it was since its original is whole nowhere: neither in the backup nor installed.
+constexpr char kNoWholeCopySuffix[] =
+    " : 元のアイコンがバックアップにもインストール先にも壊れずに残っていないため、切り替えませんでした。"
+    "このビットマップはKELOⅡの修復（再インストール）で元に戻してください。";
+
 // The longest ID a spreadsheet's number cell may have shortened: the five-digit IDs.
 constexpr std::size_t kPaddedIdLength = 5;
 
@@ -63,10 +69,16 @@ std::string ZeroPaddedOldLook(const std::string& source, const std::string& id) 
     }
     return {};
 }
+std::atomic<BeforeOverwriteHook> g_beforeOverwrite{nullptr};
+
 } // namespace
 
+void SetBeforeOverwriteHook(BeforeOverwriteHook hook) {
+    g_beforeOverwrite = hook;
+}
+
 bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder,
-                std::vector<CRowWrite>* writes) {
+                std::vector<CRowWrite>* writes, COverwriteRule* rule, std::size_t size) {
     CRecordList& records = work.m_records;
     if (writes) writes->assign(records.size(), CRowWrite());
     if (records.empty()) return true;
@@ -77,6 +89,7 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
     std::atomic<std::size_t> missing{0};
     std::atomic<std::size_t> oldLookMissing{0};
     std::atomic<std::size_t> unusable{0};
+    std::atomic<std::size_t> noWholeCopy{0};
     // A row whose bitmap is missing is flagged and named in a line; it is not a failure. The
     // tool never creates an installed bitmap that is not already there, and names the old look
     // when both are missing. A row with text after its fourth field may hold a name with an
@@ -87,7 +100,10 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
         lines.Add(i, name + " : " + path + kMissingSuffix +
                          (records[i]->m_bTextAfterFourth ? work.m_strCommaHint : std::string()));
     };
-    const auto copyRow = [&](std::size_t i) {
+    const bool proved = rule && rule->Applies(size);
+    const BeforeOverwriteHook hook = g_beforeOverwrite;
+    // justWritten: what the group's row before this one wrote into the same target, if it did.
+    const auto copyRow = [&](std::size_t i, CWrittenFile& justWritten) {
         const CIconMapRecord& record = *records[i];
         const std::string from = BitmapPath(source, record.m_strOldId);
         const std::string to = BitmapPath(target, record.m_strNewId);
@@ -95,19 +111,31 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
         // sees the bytes the copy read anyway, and the installed bitmap's header through the
         // handle that overwrites it. Only a copy the check let through may have written: a
         // refused one leaves the installed bitmap as it was, and it is not the tool's.
+        // With the rule, the whole target is read, and its bytes say whether it may be written.
         BitmapProblem problem = BitmapProblem::kNone;
-        CBitmapSize size, installedSize;
+        OverwriteVerdict verdict = OverwriteVerdict::kWrite;
+        CBitmapSize bitmapSize, installedSize;
+        std::uint64_t writtenSize = 0, writtenSum = 0;
         CCopyOptions options;
-        options.m_nTargetHead = kBitmapHeadBytes;
+        options.m_nTargetHead = proved ? kWholeTarget : kBitmapHeadBytes;
         options.m_checkTarget = [&, i](std::string_view bytes, std::string_view head) {
-            problem = CheckOldLook(bytes, head, &size, &installedSize);
+            problem = CheckOldLook(bytes, head, &bitmapSize, &installedSize);
             if (problem != BitmapProblem::kNone) return false;
-            if (writes) (*writes)[i] = {true, false, bytes.size(), Fnv1a64(bytes)};
+            if (proved) {
+                verdict = rule->BeforeSwitchWrite(size, BitmapPath("", record.m_strNewId), head,
+                                                  justWritten.m_bKnown ? &justWritten : nullptr);
+                if (verdict != OverwriteVerdict::kWrite) return false;
+            }
+            writtenSize = bytes.size();
+            writtenSum = Fnv1a64(bytes);
+            if (writes) (*writes)[i] = {true, false, writtenSize, writtenSum};
             return true;
         };
+        if (hook) hook(to);
         switch (work.CopyOneFile(from, to, CopyTarget::kExisting, options)) {
         case CopyEnd::kCopied:
             if (writes) (*writes)[i].m_bCopied = true;
+            justWritten = {writtenSize, 0, writtenSum, true};
             break;
         case CopyEnd::kSourceMissing: {
             ++oldLookMissing;
@@ -122,9 +150,20 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
             break;
         }
         case CopyEnd::kRefused:
+            if (verdict == OverwriteVerdict::kFailed) {
+                ok = false;
+                lines.Add(i, from + " -> " + to);
+                break;
+            }
+            if (verdict == OverwriteVerdict::kNoWholeCopy) {
+                records[i]->m_bMissing = true;
+                ++noWholeCopy;
+                lines.Add(i, to + kNoWholeCopySuffix);
+                break;
+            }
             records[i]->m_bMissing = true;
             ++unusable;
-            lines.Add(i, RefusedLine(problem, from, size, to, installedSize));
+            lines.Add(i, RefusedLine(problem, from, bitmapSize, to, installedSize));
             break;
         case CopyEnd::kTargetMissing:
             if (writes) (*writes)[i].m_bTried = false; // nothing was there to write over
@@ -138,12 +177,15 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
     };
     const CTargetGroups groups = GroupByTarget(records);
     work.m_copyThreads.ForEach(groups.m_starts.size() - 1, kCopyThreads, [&](std::size_t g) {
-        for (std::size_t k = groups.m_starts[g]; k < groups.m_starts[g + 1]; ++k) copyRow(groups.m_rows[k]);
+        CWrittenFile justWritten;
+        for (std::size_t k = groups.m_starts[g]; k < groups.m_starts[g + 1]; ++k)
+            copyRow(groups.m_rows[k], justWritten);
     });
     lines.MoveTo(work.m_runLines);
     work.m_counts.m_nMissing += missing;
     work.m_counts.m_nOldLookMissing += oldLookMissing;
     work.m_counts.m_nUnusable += unusable;
+    work.m_counts.m_nNoWholeCopy += noWholeCopy;
     return ok;
 }
 

@@ -24,7 +24,16 @@ struct CRowWrite {
     std::uint64_t m_nSize = 0;
     std::uint64_t m_nSum = 0;
 };
+// rule, when given, judges each target's bytes before the copy writes over them (size: 0 for
+// ICON16, 1 for ICON24): a row it refuses is not written, and is named (state.m_noWholeCopy) or,
+// when what had to come first failed, counted as a failed copy.
+class COverwriteRule;
 bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::string& targetFolder,
-                std::vector<CRowWrite>* writes = nullptr);
+                std::vector<CRowWrite>* writes = nullptr, COverwriteRule* rule = nullptr, std::size_t size = 0);
+
+// A test build's seam: called with each target's path right before the copy that overwrites it
+// opens it, after the run's first look at it. The program sets none.
+using BeforeOverwriteHook = void (*)(const std::string& target);
+void SetBeforeOverwriteHook(BeforeOverwriteHook hook);
 
 } // namespace tessival

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "files/backup_list.h"
 #include "files/written_record.h"
@@ -98,6 +99,12 @@ CTargetCounts ClassifyTargets(CWorkContext& work, const CIconSet& backup) {
             side.m_strFolder = AddTrailingSeparator(*backupFolders[s]);
             side.m_state = side.m_list.Read(*backupFolders[s]);
         }
+        // Originals by size and time that the record names: read only on a seat that shows old looks.
+        struct CNamed {
+            std::string m_strName;
+            bool m_bSwitchable = false;
+        };
+        std::vector<CNamed> named;
         std::unordered_map<std::string, InstalledKind> kinds;
         for (const CInstalledFile& file : state.m_files[s]) kinds.emplace(FoldFileName(file.m_strName), file.m_kind);
         const std::string source = AddTrailingSeparator(sizes[s].m_strFrom);
@@ -113,10 +120,13 @@ CTargetCounts ClassifyTargets(CWorkContext& work, const CIconSet& backup) {
                 continue;
             }
             switch (known) {
-            case InstalledKind::kOriginal:
+            case InstalledKind::kOriginal: {
+                const bool switchable = PathExists(oldLookPath);
                 ++counts.m_nOriginal;
-                if (PathExists(oldLookPath)) ++counts.m_nSwitchableOriginal;
+                if (switchable) ++counts.m_nSwitchableOriginal;
+                if (state.m_record.Find(s, name)) named.push_back({name, switchable});
                 break;
+            }
             case InstalledKind::kHalfWritten:
                 ++counts.m_nHalfWritten;
                 ++counts.m_nOldLook;
@@ -133,6 +143,18 @@ CTargetCounts ClassifyTargets(CWorkContext& work, const CIconSet& backup) {
                 ++counts.m_nMissing;
                 break;
             }
+        }
+        // A size and a time can say "original" over other bytes: a repair that stamps its files
+        // with the backup's time, or a restore cut before its writes reached the disk. Where the
+        // seat shows old looks, the record's targets that look original are read: not what the
+        // backup holds, they are newer (a repair), not a switch stopped part-way.
+        if (counts.m_nOldLook == 0 || side.m_state != ListState::kGood) continue;
+        for (const CNamed& file : named) {
+            const std::optional<std::string> bytes = ReadShared(target + file.m_strName);
+            if (!bytes || side.HoldsOriginal(file.m_strName, *bytes)) continue;
+            --counts.m_nOriginal;
+            if (file.m_bSwitchable) --counts.m_nSwitchableOriginal;
+            ++counts.m_nNewer;
         }
     }
     return counts;

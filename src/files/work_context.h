@@ -25,6 +25,7 @@ struct CCopyCounts {
     std::size_t m_nDamaged = 0;        // backup files that did not match their list, and were not copied
     std::size_t m_nUnusable = 0;       // old looks that were no whole BMP or not of the installed size
     std::size_t m_nTakenIn = 0;        // newer originals taken into the backup before anything was written over them
+    std::size_t m_nNoWholeCopy = 0;    // rows not written: no whole copy of the original was left anywhere
 };
 
 class CWorkContext {

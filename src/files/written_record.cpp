@@ -387,7 +387,7 @@ bool RecordSwitchDone(CWorkContext& work, CInstallationState& state,
 
 bool IsRestoreTarget(InstalledKind kind) {
     return kind == InstalledKind::kToolsOwn || kind == InstalledKind::kHalfWritten ||
-           kind == InstalledKind::kUnknownChanged || kind == InstalledKind::kMissing;
+           kind == InstalledKind::kUnknownChanged || kind == InstalledKind::kMissing || kind == InstalledKind::kBroken;
 }
 
 bool RecordRestoreStarting(CWorkContext& work, CInstallationState& state) {

@@ -82,6 +82,8 @@ enum class InstalledKind {
     kAdded,          // not in the backup at all: added by KELOⅡ since (or before a backup that lacked it)
     kUnknownChanged, // differs from the backup, and the record cannot say whose it is (see Trusted)
     kMissing,        // in the backup, not installed
+    kBroken,         // differs from the backup, and is no whole BMP (0 bytes, cut short): never taken in;
+                     // the restore writes the original back over it
 };
 
 struct CInstalledFile {
@@ -106,22 +108,26 @@ struct CInstallationState {
     bool m_bTrusted = false;
     // The newer originals taken into the backup by this run: the installed file, and where the
     // backup file it replaced was kept (empty for one the backup did not have).
+    // m_bMended: no newer original, but the installed original copied over a damaged backup
+    // file (kept at m_strAside).
     struct CTakenIn {
         std::string m_strInstalled;
         std::string m_strAside;
+        bool m_bMended = false;
     };
     std::vector<CTakenIn> m_takenIn;
+    // The installed bitmaps found broken (kBroken) by this run, never taken in, and those a switch
+    // left as they were since no whole copy of their original was anywhere: full paths.
+    std::vector<std::string> m_broken;
+    std::vector<std::string> m_noWholeCopy;
     // A switch's: what each row is about to write, by size and row (its old look's size and
     // time; no time where the row writes nothing).
     std::array<std::vector<CWrittenFile>, 2> m_pending;
 
-    // Once a switch has recorded what it will write, it needs only the record: the lists and
-    // the classification go, so that they do not sit beside the copies (a few hundred bytes a
-    // bitmap on a large installation).
-    void KeepRecordOnly() {
-        m_files = {};
-        m_lists = {};
-    }
+    // Once a switch has recorded what it will write, it needs only the record and the lists (each
+    // overwrite is proved against them): the classification goes, so that it does not sit beside
+    // the copies.
+    void KeepRecordOnly() { m_files = {}; }
 };
 
 // Walks each installed and backup folder once (sizes and last-write times from the walk) and

@@ -45,7 +45,9 @@ DWORD ExitCodeOf(const CRunOutcome& outcome, bool installationFound) {
     DWORD code = installationFound ? StopOfResult(outcome.m_nResult) : kExitNoInstallation;
     // With no installation no bitmap of the map's rows could be found.
     if (!installationFound && outcome.m_nRows > 0) code |= kExitRowsMissing;
-    if (outcome.m_counts.m_nMissing > 0 || outcome.m_counts.m_nUnusable > 0) code |= kExitRowsMissing;
+    // A row left as it was, with no whole copy of its original anywhere, is not switched either.
+    if (outcome.m_counts.m_nMissing > 0 || outcome.m_counts.m_nUnusable > 0 || outcome.m_counts.m_nNoWholeCopy > 0)
+        code |= kExitRowsMissing;
     if (outcome.m_counts.m_nCopied == 0) code |= kExitNothingDone;
     if (outcome.m_counts.m_nFailed > 0) code |= kExitCopiesFailed;
     if (outcome.m_bTableNotWritten) code |= kExitLogNotWritten;

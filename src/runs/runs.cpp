@@ -13,6 +13,7 @@
 #include "files/comparison_table.h"
 #include "files/map_file.h"
 #include "files/mapped_copy.h"
+#include "files/overwrite_rule.h"
 #include "files/switch_state.h"
 #include "files/run_log.h"
 #include "files/written_record.h"
@@ -96,6 +97,9 @@ void CRunner::StartWorker(RunCode run) {
     m_nExitCode = 0;
     m_strStopDetail.clear();
     m_nTakenIn = 0;
+    m_nMended = 0;
+    m_nBroken = 0;
+    m_bBrokenRestored = false;
     m_work.StartRun();
     // The thread exists before any window state changes, and waits until the buttons are off:
     // they go off before the click's handler returns, so no later message sees them enabled
@@ -206,12 +210,19 @@ UINT CRunner::RunSwitch() {
     // Every installed bitmap that changed since the backup goes into it first, mapped or not, so
     // that a later restore never puts an older original over it.
     if (!TakeInNewer(state, 0)) return Stopped(IDS_BACKUP_FAILED);
+    // Every overwrite is judged by the target's bytes, against the record as it stands before
+    // this run names its own targets.
+    COverwriteRule rule(m_work, state);
     m_view.SetStatus(IDS_SWITCH_RUNNING);
     // What the switch is about to write is on the disk before its first write: a cut copy is
     // then known as the tool's, never taken for a newer original. Nothing is written without it.
     if (!RecordSwitchStarting(m_work, state)) return Stopped(IDS_BACKUP_FAILED);
     state.KeepRecordOnly();
-    if (!SwitchIcons(state)) return Stopped(IDS_SWITCH_FAILED);
+    const std::size_t takenInBefore = state.m_takenIn.size();
+    const bool switched = SwitchIcons(state, rule);
+    NoteTakenIn({state.m_takenIn.begin() + static_cast<std::ptrdiff_t>(takenInBefore), state.m_takenIn.end()});
+    NoteBroken(state, RunCode::kSwitch);
+    if (!switched) return Stopped(IDS_SWITCH_FAILED);
     // Every row missing: no old look was installed, and saying so is no success.
     if (m_work.m_counts.m_nCopied == 0) return Stopped(NothingSwitched());
     CIconTableWriter table(m_work.m_strProgramFolder);
@@ -230,6 +241,11 @@ UINT CRunner::RunSwitch() {
     // The box's last lines: the newer originals taken in, and the bitmaps not found or not usable
     // (appended, not prefixed: GCC 12 warns of a false overlap in "\n" + a temporary).
     std::string moreLines = TakenInLine();
+    if (!state.m_noWholeCopy.empty()) {
+        std::string names;
+        for (const std::string& path : state.m_noWholeCopy) names.append("\n").append(ShownPath(m_work, path));
+        moreLines.append("\n").append(FormatText(IDS_NO_WHOLE_COPY_FILES, {names}));
+    }
     if (missing != 0) moreLines.append("\n").append(FormatText(IDS_ROWS_MISSING, {std::to_string(missing)}));
     if (unusable != 0) moreLines.append("\n").append(FormatText(IDS_ROWS_UNUSABLE, {std::to_string(unusable)}));
     LeaveGate();
@@ -291,12 +307,27 @@ UINT CRunner::FinishCutTakeIn() {
 
 void CRunner::NoteTakenIn(const std::vector<CInstallationState::CTakenIn>& takenIn) {
     for (const CInstallationState::CTakenIn& file : takenIn) {
+        if (file.m_bMended) {
+            m_work.m_runNotes.push_back(
+                FormatText(IDS_MENDED, {ShownPath(m_work, file.m_strInstalled), ShownPath(m_work, file.m_strAside)}));
+            ++m_nMended;
+            continue;
+        }
+        ++m_nTakenIn;
         m_work.m_runNotes.push_back(file.m_strAside.empty()
                                         ? FormatText(IDS_TAKEN_IN_ADDED, {ShownPath(m_work, file.m_strInstalled)})
                                         : FormatText(IDS_TAKEN_IN, {ShownPath(m_work, file.m_strInstalled),
                                                                     ShownPath(m_work, file.m_strAside)}));
     }
-    m_nTakenIn += takenIn.size();
+}
+
+void CRunner::NoteBroken(CInstallationState& state, RunCode run) {
+    for (const std::string& path : state.m_broken)
+        m_work.m_runNotes.push_back(
+            FormatText(run == RunCode::kSwitch ? IDS_BROKEN_KEPT : IDS_BROKEN_RESTORED, {ShownPath(m_work, path)}));
+    m_nBroken += state.m_broken.size();
+    m_bBrokenRestored = run == RunCode::kRestore;
+    state.m_broken.clear();
 }
 
 // Newer originals are taken into the backup as the backup is taken: with its status and bar.
@@ -308,15 +339,20 @@ bool CRunner::TakeInNewer(CInstallationState& state, UINT runningStatus) {
     const bool ok = TakeInNewerOriginals(m_work, state);
     m_view.Progress().SetPos(0);
     NoteTakenIn(state.m_takenIn);
+    state.m_takenIn.clear();
     if (ok && runningStatus) m_view.SetStatus(runningStatus);
     return ok;
 }
 
 std::string CRunner::TakenInLine() const {
-    if (m_nTakenIn == 0) return {};
     // Appended, not prefixed: GCC 12 warns of a false overlap in "\n" + a temporary.
-    std::string line = "\n";
-    return line.append(FormatText(IDS_TAKEN_IN_COUNT, {std::to_string(m_nTakenIn)}));
+    std::string line;
+    if (m_nMended != 0) line.append("\n").append(FormatText(IDS_MENDED_COUNT, {std::to_string(m_nMended)}));
+    if (m_nTakenIn != 0) line.append("\n").append(FormatText(IDS_TAKEN_IN_COUNT, {std::to_string(m_nTakenIn)}));
+    if (m_nBroken != 0)
+        line.append("\n").append(
+            FormatText(m_bBrokenRestored ? IDS_BROKEN_RESTORED_COUNT : IDS_BROKEN_COUNT, {std::to_string(m_nBroken)}));
+    return line;
 }
 
 // A backup that does not agree with its list is never relied on. While the installation may be
@@ -373,7 +409,7 @@ bool CRunner::BackupIcons() {
 }
 
 // The phase was started by the run, before the take-in: the counts are the switch's copies.
-bool CRunner::SwitchIcons(CInstallationState& state) {
+bool CRunner::SwitchIcons(CInstallationState& state, COverwriteRule& rule) {
     const bool wasSwitched = RecordSaysSwitched(m_work);
     // Recorded before the first installed bitmap is overwritten. A record that cannot be written
     // leaves a line in the log, and the switch goes on: the backup is there all the same.
@@ -387,7 +423,7 @@ bool CRunner::SwitchIcons(CInstallationState& state) {
     // Both sizes are copied, whatever the first gave.
     const CSizeFolders sizes = SizeFolders(m_work.m_oldLookSet, m_work.m_installedSet);
     for (std::size_t s = 0; s < sizes.size(); ++s)
-        ok = CopyMapped(m_work, sizes[s].m_strFrom, sizes[s].m_strTo, &writes[s]) && ok;
+        ok = CopyMapped(m_work, sizes[s].m_strFrom, sizes[s].m_strTo, &writes[s], &rule, s) && ok;
     m_view.Progress().SetPos(0);
     // A record left in progress keeps every target the tool's: safe, and the log says so.
     RecordSwitchDone(m_work, state, writes);
@@ -399,10 +435,12 @@ bool CRunner::SwitchIcons(CInstallationState& state) {
 bool CRunner::RestoreIcons() {
     m_work.StartPhase();
     CInstallationState state;
-    if (!ClassifyInstallation(m_work, state) || !TakeInNewer(state, IDS_RESTORE_RUNNING) ||
-        !RecordRestoreStarting(m_work, state))
-        return false;
-    const bool ok = RestoreBackup(m_work, state);
+    if (!ClassifyInstallation(m_work, state) || !TakeInNewer(state, IDS_RESTORE_RUNNING)) return false;
+    COverwriteRule rule(m_work, state);
+    if (!RecordRestoreStarting(m_work, state)) return false;
+    const bool ok = RestoreBackup(m_work, state, &rule);
+    NoteTakenIn(state.m_takenIn);
+    NoteBroken(state, RunCode::kRestore);
     RecordRestoreDone(m_work, state, ok && m_work.m_counts.m_nDamaged == 0);
     return ok;
 }

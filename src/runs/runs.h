@@ -15,6 +15,8 @@
 
 namespace tessival {
 
+class COverwriteRule;
+
 enum class RunCode : int { kNone = 0, kSwitch = 10, kRestore = 11 };
 
 // How the last run ended, for a caller with no window to read it from.
@@ -93,13 +95,16 @@ private:
     UINT FinishCutTakeIn();
     // A log line for each newer original taken into the backup, and their count for the run.
     void NoteTakenIn(const std::vector<CInstallationState::CTakenIn>& takenIn);
+    // A log line for each installed bitmap found broken (state.m_broken, then emptied): never taken
+    // in; after a restore, written over with its original.
+    void NoteBroken(CInstallationState& state, RunCode run);
     // Takes the newer originals of state into the backup, under the backup's status; then the
     // status is runningStatus again (when not 0). False when one could not be taken in.
     bool TakeInNewer(CInstallationState& state, UINT runningStatus);
     // The line of the box that ends the run, with its line break before it; empty when none was.
     std::string TakenInLine() const;
     bool BackupIcons();
-    bool SwitchIcons(CInstallationState& state);
+    bool SwitchIcons(CInstallationState& state, COverwriteRule& rule);
     bool RestoreIcons();
     // Records whether the installation is switched; a record that cannot be written adds a run
     // line and gives false.
@@ -112,8 +117,11 @@ private:
     std::thread m_worker;
     DWORD m_nExitCode = 0; // the worker's, read once it has ended
     CRunOutcome m_outcome;
-    std::string m_strStopDetail; // the second line of the run's stop box, when it has one
-    std::size_t m_nTakenIn = 0;  // newer originals the run took into the backup
+    std::string m_strStopDetail;    // the second line of the run's stop box, when it has one
+    std::size_t m_nTakenIn = 0;     // newer originals the run took into the backup
+    std::size_t m_nMended = 0;      // damaged backup files the run made whole from installed originals
+    std::size_t m_nBroken = 0;      // broken installed bitmaps the run found, never taken in
+    bool m_bBrokenRestored = false; // and the restore wrote their originals back
 };
 
 } // namespace tessival

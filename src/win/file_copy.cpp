@@ -22,6 +22,8 @@ namespace {
 // the same result as before: a holder that denies write sharing makes the copy fail.
 constexpr DWORD kSourceShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kTargetShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// A target read before it is written is shared with readers only, until its write has ended.
+constexpr DWORD kReadTargetShare = FILE_SHARE_READ;
 constexpr DWORD kProtecting = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 // The attributes a copy carries over from its source, as CopyFileA creates its target with them.
 constexpr DWORD kCarried = kProtecting | FILE_ATTRIBUTE_ARCHIVE;
@@ -40,8 +42,8 @@ bool Note(CCopyFailure* failure, DWORD error, const std::string& path) {
 }
 
 CUniqueFile OpenTarget(const std::string& to, DWORD access) {
-    return CUniqueFile(
-        CreateFileA(to.c_str(), access, kTargetShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD share = access & GENERIC_READ ? kReadTargetShare : kTargetShare;
+    return CUniqueFile(CreateFileA(to.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // A read-only target refuses to be opened for writing; its attributes are reset where they stop
@@ -78,12 +80,17 @@ bool ReadSource(HANDLE source, std::string& bytes) {
     }
 }
 
-// The target's first bytes, read through the handle that writes it; the write then starts at 0.
+// The target's first bytes (all of them for kWholeTarget), read through the handle that writes
+// it; the write then starts at 0.
 bool ReadHead(HANDLE target, std::size_t count, std::string& head) {
-    head.resize(count);
-    DWORD read = 0;
-    if (!ReadFile(target, head.data(), static_cast<DWORD>(count), &read, nullptr)) return false;
-    head.resize(read);
+    if (count == kWholeTarget) {
+        if (!ReadSource(target, head)) return false;
+    } else {
+        head.resize(count);
+        DWORD read = 0;
+        if (!ReadFile(target, head.data(), static_cast<DWORD>(count), &read, nullptr)) return false;
+        head.resize(read);
+    }
     LARGE_INTEGER start{};
     return SetFilePointerEx(target, start, nullptr, FILE_BEGIN) != FALSE;
 }
@@ -166,6 +173,18 @@ bool CreateCopy(const std::string& bytes, const FILE_BASIC_INFO& sourceInfo, con
     return false;
 }
 
+// The copy buffers of a thread, kept between copies so that a copy of a few kilobytes allocates
+// nothing; a copy made inside another's check finds them lent and uses a fresh one.
+thread_local std::string t_sourceBuffer, t_headBuffer;
+struct CLentBuffer {
+    explicit CLentBuffer(std::string& home) : m_home(home), m_str(std::move(home)) {}
+    ~CLentBuffer() { m_home = std::move(m_str); }
+    CLentBuffer(const CLentBuffer&) = delete;
+    CLentBuffer& operator=(const CLentBuffer&) = delete;
+    std::string& m_home;
+    mutable std::string m_str;
+};
+
 // The open's own error tells a missing file; any other refusal is looked at once more, so that a
 // name the open rejects for another reason is named as missing exactly when it is not there.
 bool OpenFoundNothing(const std::string& path) {
@@ -190,7 +209,9 @@ CopyEnd CopyOnce(const std::string& from, const std::string& to, CopyTarget targ
     FILE_BASIC_INFO sourceInfo{};
     if (!GetFileInformationByHandleEx(source.get(), FileBasicInfo, &sourceInfo, sizeof sourceInfo))
         return Note(failure, GetLastError(), from), CopyEnd::kFailed;
-    static thread_local std::string bytes;
+    // One buffer a thread, lent out for the copy: a check that copies a file itself gets its own.
+    const CLentBuffer lentBytes(t_sourceBuffer);
+    std::string& bytes = lentBytes.m_str;
     if (!ReadSource(source.get(), bytes)) return Note(failure, GetLastError(), from), CopyEnd::kFailed;
     if (options.m_check && !options.m_check(bytes)) return CopyEnd::kRefused;
     const auto created = [&] {
@@ -203,7 +224,8 @@ CopyEnd CopyOnce(const std::string& from, const std::string& to, CopyTarget targ
     switch (OpenExistingTarget(to, readsHead ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, written, reset, failure)) {
     case OpenEnd::kOpened:
         if (options.m_checkTarget) {
-            static thread_local std::string head;
+            const CLentBuffer lentHead(t_headBuffer);
+            std::string& head = lentHead.m_str;
             if (readsHead && !ReadHead(written.get(), options.m_nTargetHead, head))
                 return Note(failure, GetLastError(), to), CopyEnd::kFailed;
             if (!options.m_checkTarget(bytes, head)) {

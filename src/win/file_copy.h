@@ -34,6 +34,9 @@ struct CCopyFailure {
     std::string m_strPath;
 };
 
+// CCopyOptions::m_nTargetHead for a check that reads the whole target.
+inline constexpr std::size_t kWholeTarget = static_cast<std::size_t>(-1);
+
 struct CCopyOptions {
     // The target's bytes are on the disk when the copy returns (FlushFileBuffers, which Wine
     // turns into an fsync): a backup's copy, before anything it protects is changed.
@@ -44,8 +47,11 @@ struct CCopyOptions {
     // writing; false refuses the copy. May be called again when a hold makes the copy start over.
     std::function<bool(std::string_view)> m_check;
     // Given the source's whole bytes and the first m_nTargetHead bytes of an existing target (all
-    // of it when shorter), read through the handle the copy then writes with, before it writes;
-    // false refuses the copy and leaves the target as it was. Not called for a target created new.
+    // of it when shorter; kWholeTarget: all of it), read through the handle the copy then writes
+    // with, before it writes; false refuses the copy and leaves the target as it was. Not called
+    // for a target created new. A target that is read is opened without write sharing: nothing
+    // can change it between the read and the write, and a program that holds it open for writing
+    // is a hold. The check may copy other files itself (a take-in into the backup).
     std::size_t m_nTargetHead = 0;
     std::function<bool(std::string_view, std::string_view)> m_checkTarget;
 };

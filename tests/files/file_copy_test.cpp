@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "win/file_copy.h"
 #include "win/handles.h"
@@ -207,6 +208,48 @@ TEST(FileCopy, TargetTakesTheSourcesAttributes) {
         EXPECT_EQ(Attributes(to) & kSeen, attributes);
         SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_NORMAL);
         SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// A copy that reads its whole target first: the check sees every byte of it, through the handle
+// that writes it, and no other program may write the target between the read and the write: one
+// that holds it open for writing refuses the copy (a hold), one that only reads it does not.
+TEST(FileCopy, ACheckedTargetIsReadWholeAndNotSharedWithWriters) {
+    CTestFolder root("filecheck");
+    const struct {
+        const char* name;
+        CHold hold;
+        bool allow;
+        CopyEnd end;
+    } cases[] = {
+        {"nobody holds it", CHold::kNone, true, CopyEnd::kCopied},
+        {"the check refuses it", CHold::kNone, false, CopyEnd::kRefused},
+        {"a reader lets nobody write it", CHold::kNoWriteSharing, true, CopyEnd::kFailed},
+        {"a writer holds it", CHold::kWriteSharing, true, CopyEnd::kFailed},
+    };
+    const std::string target = std::string(70000, 'T') + "end"; // longer than one read of the copy
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string from = root / "from.bmp", to = root / "to.bmp";
+        WriteBytes(from, kLong);
+        WriteBytes(to, target);
+        std::string seen;
+        CCopyOptions options;
+        options.m_nTargetHead = kWholeTarget;
+        options.m_checkTarget = [&](std::string_view, std::string_view bytes) {
+            seen = bytes;
+            return c.allow;
+        };
+        CopyEnd end{};
+        {
+            const CUniqueFile held = Hold(to, c.hold);
+            end = CopyFileTo(from, to, CopyTarget::kExisting, nullptr, options);
+        }
+        EXPECT_EQ(static_cast<int>(end), static_cast<int>(c.end));
+        if (c.hold == CHold::kNone) {
+            EXPECT_EQ(seen, target) << "the whole target, before the write";
+        }
+        EXPECT_EQ(ReadBytes(to), end == CopyEnd::kCopied ? kLong : target);
     }
 }
 

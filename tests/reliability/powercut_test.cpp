@@ -12,7 +12,10 @@
 //   names in the first folder as its own first;
 // - second switch: after a complete switch, KELOⅡ's update has written a new bitmap over every
 //   installed one; the switch takes them into the backup (the backup files they replace renamed
-//   aside), then switches. After it, the update's bitmaps are the ones a restore must give back.
+//   aside), then switches. After it, the update's bitmaps are the ones a restore must give back;
+// - mend: after a switch and a restore, the ICON16 backup copies of every mapped bitmap zeroed at
+//   their size; the switch mends each from its installed original (staged, flushed, renamed, the
+//   damaged copy set aside) before it overwrites that original.
 // The instants are spread evenly over each phase's copies (one at a random point of each equal
 // share), plus up to 4 ms, so cuts fall in every stage, at the renames between them too.
 // The registry is not cut: the record stays as the program wrote it.
@@ -25,6 +28,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -93,7 +97,7 @@ private:
     bool m_bMounted = false, m_bMapped = false;
 };
 
-enum class Phase { FirstSwitch, Restore, Adoption, SecondSwitch };
+enum class Phase { FirstSwitch, Restore, Adoption, SecondSwitch, Mend };
 
 const char* PhaseName(Phase p) {
     switch (p) {
@@ -105,6 +109,8 @@ const char* PhaseName(Phase p) {
         return "adoption";
     case Phase::SecondSwitch:
         return "second_switch";
+    case Phase::Mend:
+        return "mend";
     }
     return "";
 }
@@ -169,6 +175,8 @@ protected:
             return {{"adoption", kText110, Originals()}, {"restore", kText113, Originals()}};
         case Phase::SecondSwitch:
             return {{"take-in", kText110, Originals()}, {"switch", kText111, switchTicks}};
+        case Phase::Mend:
+            return {{"switch with its mends", kText111, switchTicks}};
         }
         return {};
     }
@@ -227,6 +235,21 @@ protected:
                     bytes = MakeBmp(seed++, s == 0 ? 16 : 24);
                     WriteLaterBytes(m_setup->InstalledFolder(s == 0 ? 16 : 24) + "\\" + name, bytes);
                 }
+            }
+        }
+        if (phase == Phase::Mend) {
+            // Restored, the backup kept; then every ICON16 backup copy that a switch overwrites
+            // the original of is zeroed after its headers, at its own size, as NTFS leaves a file
+            // whose data a cut lost. The switch mends each from its installed original first.
+            CTool tool(*m_setup);
+            ASSERT_TRUE(tool.Started());
+            ASSERT_EQ(tool.RunToEnd(IDC_RESTORE_BUTTON), kText114);
+            ASSERT_TRUE(tool.Close());
+            for (const auto& [name, oldLook] : m_setup->m_oldLook[0]) {
+                std::string zeroed = m_setup->m_originals[0].at(name);
+                ASSERT_GT(zeroed.size(), 54u);
+                std::fill(zeroed.begin() + 54, zeroed.end(), '\0');
+                WriteBytes(m_setup->BackupFolder(16) + "\\" + name, zeroed);
             }
         }
         if (phase == Phase::Adoption) {
@@ -304,7 +327,9 @@ protected:
         m_drive.reset();
     }
 
-    static bool IsSwitch(Phase phase) { return phase == Phase::FirstSwitch || phase == Phase::SecondSwitch; }
+    static bool IsSwitch(Phase phase) {
+        return phase == Phase::FirstSwitch || phase == Phase::SecondSwitch || phase == Phase::Mend;
+    }
 
     // Installed bitmaps that differ from what the restore must give back, as "ICON16\name".
     std::vector<std::string> NotRestored() const {
@@ -387,9 +412,9 @@ TEST_P(PowerCutTest, NoOriginalIsLostWhereverThePowerFails) {
             phase == Phase::Adoption && !lost.empty()
                 ? (" (" + std::to_string(keptInFirst) + " of them still whole in the first folder's backup)").c_str()
                 : "");
-        if (phase == Phase::SecondSwitch) {
+        if (phase == Phase::SecondSwitch || phase == Phase::Mend) {
             EXPECT_EQ(FirstOriginalsNotKept(), std::vector<std::string>{})
-                << "the originals that the update's bitmaps replaced in the backup";
+                << "the originals that the update's bitmaps replaced in the backup, or that mended it";
         }
         EXPECT_TRUE(lost.empty()) << lost.size() << " installed bitmaps differ from their originals after the cut, a "
                                   << "switch and a restore, the first " << (lost.empty() ? "" : lost.front());
@@ -400,7 +425,8 @@ TEST_P(PowerCutTest, NoOriginalIsLostWhereverThePowerFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, PowerCutTest,
-                         ::testing::Values(Phase::FirstSwitch, Phase::Restore, Phase::Adoption, Phase::SecondSwitch),
+                         ::testing::Values(Phase::FirstSwitch, Phase::Restore, Phase::Adoption, Phase::SecondSwitch,
+                                           Phase::Mend),
                          [](const ::testing::TestParamInfo<Phase>& info) {
                              return std::string(PhaseName(info.param));
                          });
