@@ -90,9 +90,7 @@ TEST_F(MapFile, FileContentsToRecords) {
          "h\n1,a,2,b,, \"\" ,\n",
          {{"1", "a", "02", "b"}}},
         // Fields after the fourth are ignored: users keep notes there.
-        {"text after the fourth field",
-         "h\n1,a,2,b\n3,c,4,d,extra\n",
-         {{"1", "a", "02", "b"}, {"3", "c", "04", "d"}}},
+        {"text after the fourth field", "h\n1,a,2,b\n3,c,4,d,extra\n", {{"1", "a", "02", "b"}, {"3", "c", "04", "d"}}},
         {"a notes column, quoted and plain",
          "旧ID,旧名称,新ID,新名称,メモ\r\n101,円,1234,円弧,\"確認済み, 2月\"\r\n102,線,23456,直線,要確認,,表\r\n",
          {{"101", "円", "01234", "円弧"}, {"102", "線", "23456", "直線"}}},
