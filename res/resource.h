@@ -92,3 +92,6 @@
 #define IDS_TAKEN_IN 170
 #define IDS_TAKEN_IN_ADDED 171
 #define IDS_TAKEN_IN_COUNT 172
+// The one box of a system whose code page is not Japanese (932), in Japanese and English ("%1" is
+// the system's code page); loaded as UTF-16, since every other text would be garbled there
+#define IDS_NOT_JAPANESE_LOCALE 190

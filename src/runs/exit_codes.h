@@ -38,6 +38,9 @@ inline constexpr DWORD kExitAnotherRun = 0xA0;
 // header, or no bitmap of its rows was found (no KELO folder, or new IDs KELOⅡ does not have).
 inline constexpr DWORD kExitNoRows = 0xB0;
 inline constexpr DWORD kExitNothingSwitched = 0xC0;
+// The system's code page is not Japanese (932): the tool read and wrote nothing, in every mode
+// (/status and /verify too), and said so in Japanese and English.
+inline constexpr DWORD kExitNotJapanese = 0xD0;
 inline constexpr DWORD kExitOtherStop = 0xF0; // a stop box with no row in the table
 inline constexpr DWORD kExitStopMask = 0xF0;
 
