@@ -118,3 +118,6 @@
 #define IDS_COMPANION_NOT_STARTED 223
 #define IDS_COMPANION_ELEVATION_REFUSED 224
 #define IDS_COMPANION_OUTPUT_ON_SCREEN 225
+// The one box of a system whose code page is not Japanese (932), in Japanese and English ("%1" is
+// the system's code page); loaded as UTF-16, since every other text would be garbled there
+#define IDS_NOT_JAPANESE_LOCALE 230

@@ -19,6 +19,7 @@ packages=(
     clang-14 libclang-rt-14-dev clang-format python3 zip unzip
     osslsigncode openssl faketime
     libfuse3-dev fuse3 pkg-config
+    dosfstools inotify-tools
     libreoffice-calc-nogui
     chromium
 )

@@ -39,10 +39,27 @@ if [ "${1:-}" != "--inner" ]; then
         else
             echo "test: cannot mount a tmpfs; the full-disk tests will be skipped"
         fi
+        # The rounded-time tests run the tool on a real FAT32 file system: an image made here and
+        # loop-mounted, where the kernel has FAT. Debian's FUSE driver (fusefat) is no stand-in: a
+        # renamed folder loses its files there, and a time set through a handle does not hold.
+        fat_fs="" fat_device=""
+        mkdir -p "$work/fat" "$work/fat-device"
+        fat_image="$work/fat-device/fat32.img"
+        if truncate -s 64M "$fat_image" && mkfs.vfat -F 32 -n TESSIVAL "$fat_image" >/dev/null 2>&1; then
+            chown -R "$TEST_USER:" "$work/fat-device" "$work/fat"
+            if mount -t vfat -o "loop,uid=$(id -u "$TEST_USER"),gid=$(id -g "$TEST_USER")" "$fat_image" "$work/fat" 2>/dev/null; then
+                fat_fs="$work/fat" fat_device="$fat_image"
+            else
+                echo "test: cannot loop-mount a FAT32 image (no vfat in this kernel); the rounded-time tests will be skipped"
+            fi
+        else
+            echo "test: cannot make a FAT32 image (mkfs.vfat); the rounded-time tests will be skipped"
+        fi
         status=0
         # Arguments (ctest's, such as -R) go through to the inner run.
         runuser -u "$TEST_USER" -- env -i PATH="$PATH" HOME="$work/home" USER="$TEST_USER" \
             ${epoch:+SOURCE_DATE_EPOCH="$epoch"} TESSIVAL_SMALL_FS="$small_fs" \
+            TESSIVAL_FAT_FS="$fat_fs" TESSIVAL_FAT_DEVICE="$fat_device" \
             TESSIVAL_CMAKE_OPTIONS="${TESSIVAL_CMAKE_OPTIONS:-}" \
             bash "$work/src/scripts/test.sh" --inner "$@" || status=$?
         exit $status
@@ -74,6 +91,20 @@ trap 'bash "$here/wine-env.sh" stop' EXIT
 progress_run prefix "$build/wine-env.log" -- bash "$here/wine-env.sh" start || { cat "$build/wine-env.log"; exit 1; }
 source "$build/.wine-env"
 echo "prefix: ready in $((SECONDS - started)) s"
+
+# The FAT32 file system is drive R: of the prefix. Wine names a drive's file system from the boot
+# sector of the device its "r::" link names, read when its drive service starts (nothing of the
+# prefix runs now); and it looks the device file up by the drive that holds it, so the image's
+# folder is drive Y:, with the same device.
+dosdevices="$WINEPREFIX/dosdevices"
+rm -f "$dosdevices/r:" "$dosdevices/r::" "$dosdevices/y:" "$dosdevices/y::"
+if [ -n "${TESSIVAL_FAT_FS:-}" ] && [ -n "${TESSIVAL_FAT_DEVICE:-}" ]; then
+    ln -s "$TESSIVAL_FAT_FS" "$dosdevices/r:"
+    ln -s "$TESSIVAL_FAT_DEVICE" "$dosdevices/r::"
+    ln -s "$(dirname "$TESSIVAL_FAT_DEVICE")" "$dosdevices/y:"
+    ln -s "$TESSIVAL_FAT_DEVICE" "$dosdevices/y::"
+    echo "prefix: the FAT32 file system is drive R:"
+fi
 
 # The map parser's fuzz smoke test, natively, in every full run (a run narrowed by ctest arguments
 # skips it). It prints one "fuzz:" line and stops the run on a finding.

@@ -19,6 +19,7 @@
 #include "win/file_find.h"
 #include "win/handles.h"
 #include "win/path.h"
+#include "win/volume_times.h"
 
 namespace tessival {
 
@@ -71,6 +72,12 @@ bool SumOf(const std::string& path, std::uint64_t& size, std::uint64_t& sum) {
         size += got;
         sum = Fnv1a64(std::string_view(chunk, got), sum);
     }
+}
+
+// True when both files can be read and hold the same bytes (by size and checksum).
+bool SameContent(const std::string& a, const std::string& b) {
+    std::uint64_t sizeA = 0, sumA = 0, sizeB = 0, sumB = 0;
+    return SumOf(a, sizeA, sumA) && SumOf(b, sizeB, sumB) && sizeA == sizeB && sumA == sumB;
 }
 
 // The registry's word on this folder: whether it names another KELO2 as the backup in use (a
@@ -264,6 +271,9 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
             }
         }
         const std::string installedFolder = AddTrailingSeparator(sizes[s].m_strFrom);
+        // Times copied between the two volumes keep what the coarser one keeps (a backup on a USB
+        // stick); on a network drive they say nothing, and only the size spares a read.
+        const CTimeResolution times = Coarser(TimeResolutionOf(sizes[s].m_strFrom), TimeResolutionOf(sizes[s].m_strTo));
         std::unordered_set<std::string> installed;
         for (const CWalked& file : Walk(sizes[s].m_strFrom)) {
             const std::string key = FoldFileName(file.m_strName);
@@ -273,14 +283,16 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
             const bool original = entry ? !entry->m_bLost : inBackup != backup.end();
             const std::vector<CWrittenFile>* written = state.m_record.Find(s, file.m_strName);
             CInstalledFile result{file.m_strName, InstalledKind::kOriginal};
-            const bool sameAsBackup = original && inBackup != backup.end() &&
-                                      inBackup->second.m_nSize == file.m_nSize &&
-                                      inBackup->second.m_nTime == file.m_nTime;
+            const bool sameSizeAsBackup =
+                original && inBackup != backup.end() && inBackup->second.m_nSize == file.m_nSize;
+            const bool sameAsBackup = sameSizeAsBackup && SameLastWrite(inBackup->second.m_nTime, file.m_nTime, times);
+            const std::string backupName = sameSizeAsBackup ? inBackup->second.m_strName : std::string();
             bool sameAsWritten = false, halfWritten = false;
             if (written) {
                 for (const CWrittenFile& w : *written) {
                     if (!w.m_bKnown) halfWritten = true;
-                    if (w.m_bKnown && w.m_nSize == file.m_nSize && w.m_nTime == file.m_nTime) sameAsWritten = true;
+                    if (w.m_bKnown && w.m_nSize == file.m_nSize && SameLastWrite(w.m_nTime, file.m_nTime, times))
+                        sameAsWritten = true;
                 }
             }
             if (inBackup != backup.end()) backup.erase(inBackup);
@@ -296,7 +308,11 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
                 // Not in the backup: never written by the tool (it creates no installed bitmap).
                 result.m_kind = InstalledKind::kAdded;
             } else if (!trusted) {
-                result.m_kind = sameAsBackup ? InstalledKind::kOriginal : InstalledKind::kUnknownChanged;
+                // Where times say nothing, a file of the backup's size is read with its backup copy,
+                // or a backup with no list (an earlier version's) would make every original a target.
+                const bool sameBytes = !sameAsBackup && !times.m_bComparable && sameSizeAsBackup &&
+                                       SameContent(installedFolder + file.m_strName, backupFolder + backupName);
+                result.m_kind = sameAsBackup || sameBytes ? InstalledKind::kOriginal : InstalledKind::kUnknownChanged;
             } else {
                 // Size or time disagree (or agree with both): the bytes tell.
                 std::uint64_t size = 0, sum = 0;
@@ -413,11 +429,15 @@ bool WrittenStillInstalled(const CWorkContext& work) {
     if (record.Read(WrittenRecordPath(work.m_backupSet), &work.m_holds, &failure) != ListState::kGood) return false;
     const CSizeFolders sizes = SizeFolders(work.m_installedSet, work.m_installedSet);
     for (std::size_t s = 0; s < sizes.size(); ++s) {
+        // The record's times are the old looks', from the program folder's volume.
+        const CTimeResolution times =
+            Coarser(TimeResolutionOf(sizes[s].m_strFrom), TimeResolutionOf(work.m_strProgramFolder));
         for (const CWalked& file : Walk(sizes[s].m_strFrom)) {
             const std::vector<CWrittenFile>* written = record.Find(s, file.m_strName);
             if (!written) continue;
             for (const CWrittenFile& w : *written)
-                if (!w.m_bKnown || (w.m_nSize == file.m_nSize && w.m_nTime == file.m_nTime)) return true;
+                if (!w.m_bKnown || (w.m_nSize == file.m_nSize && SameLastWrite(w.m_nTime, file.m_nTime, times)))
+                    return true;
         }
     }
     return false;

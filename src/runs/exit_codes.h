@@ -41,6 +41,9 @@ inline constexpr DWORD kExitNothingSwitched = 0xC0;
 // Tessival.com could not start Tessival.exe: the program is not beside it, the administrator rights
 // were refused, or Windows would not start it. Nothing ran.
 inline constexpr DWORD kExitNotStarted = 0xE0;
+// The system's code page is not Japanese (932): the tool read and wrote nothing, in every mode
+// (/status and /verify too), and said so in Japanese and English.
+inline constexpr DWORD kExitNotJapanese = 0xD0;
 inline constexpr DWORD kExitOtherStop = 0xF0; // a stop box with no row in the table
 inline constexpr DWORD kExitStopMask = 0xF0;
 

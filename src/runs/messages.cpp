@@ -27,4 +27,15 @@ std::string FormatText(UINT id, std::initializer_list<std::string> args) {
     return text;
 }
 
+std::wstring FormatWideText(UINT id, const std::wstring& arg) {
+    // With no buffer, LoadStringW gives the text in the resource itself, which has no end mark.
+    const wchar_t* resource = nullptr;
+    const int length = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<wchar_t*>(&resource), 0);
+    if (length <= 0 || !resource) return {};
+    std::wstring text(resource, static_cast<std::size_t>(length));
+    for (std::size_t at = text.find(L"%1"); at != std::wstring::npos; at = text.find(L"%1", at + arg.size()))
+        text.replace(at, 2, arg);
+    return text;
+}
+
 } // namespace tessival

@@ -13,6 +13,7 @@
 #include "ui/first_dialog.h"
 #include "ui/main_dialog.h"
 #include "ui/message_box.h"
+#include "win/code_page.h"
 #include "win/run_lock.h"
 #include "win/std_output.h"
 
@@ -37,10 +38,30 @@ void ShowOrReport(const std::string& text, UINT style) {
     if (CanShowBoxes()) ShowMessage(text, LoadText(IDS_APP_TITLE), style);
 }
 
+// Every text, file and conversion of the tool is Shift-JIS: on another code page (an English
+// Windows, or a Japanese one with the UTF-8 beta on) every box and file would come out garbled.
+// One text in Japanese and English, as UTF-16 from the string table, where the request says: a
+// run or a question writes it to its output (UTF-8 when redirected) as every run writes its
+// report; the dialog and the options box show it, or write it where a script reads the output.
+void RefuseOtherCodePage(CommandLineRequest request) {
+    const std::wstring text = FormatWideText(IDS_NOT_JAPANESE_LOCALE, std::to_wstring(SystemCodePage()));
+    const bool run = request != CommandLineRequest::kDialog && request != CommandLineRequest::kHelp &&
+                     request != CommandLineRequest::kUnknown;
+    if (run || StdOutputRedirected()) return WriteWideReport(text + L"\n");
+    if (CanShowBoxes())
+        MessageBoxW(nullptr, text.c_str(), FormatWideText(IDS_APP_TITLE, L"").c_str(), MB_ICONHAND | MB_OK);
+}
+
 } // namespace
 
 BOOL CIconSwitchApp::InitInstance() {
     const CommandLineRequest request = ParseCommandLine(ArgumentsOf(GetCommandLineA()));
+    // Before anything is read or written.
+    if (SystemCodePage() != kJapaneseCodePage) {
+        RefuseOtherCodePage(request);
+        m_nExitCode = kExitNotJapanese | kExitNothingDone;
+        return FALSE;
+    }
     switch (request) {
     case CommandLineRequest::kDialog:
         break;

@@ -10,6 +10,10 @@ constexpr UINT kShiftJis = 932;
 constexpr char16_t kReplacement = 0xFFFD;
 } // namespace
 
+unsigned SystemCodePage() {
+    return GetACP();
+}
+
 const CLeadByteTable& SystemLeadBytes() {
     static const CLeadByteTable table = [] {
         CLeadByteTable t;

@@ -9,6 +9,11 @@
 
 namespace tessival {
 
+// The code page every text, file and conversion of the tool is in.
+inline constexpr unsigned kJapaneseCodePage = 932;
+// The system's ANSI code page (GetACP).
+unsigned SystemCodePage();
+
 // The system's ANSI code page, as Windows reports it.
 const CLeadByteTable& SystemLeadBytes();
 // A name or path as the file system compares names: ASCII letters in one case, by the system's

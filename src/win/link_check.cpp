@@ -1,13 +1,29 @@
-// Finding reparse points on the tool's own paths below the program folder.
+// Finding links on the tool's own paths below the program folder.
 #include "win/link_check.h"
 
 #include "win/code_page.h"
+#include "win/handles.h"
 #include "win/path.h"
 
 namespace tessival {
 
-bool IsReparseAttribute(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+bool IsLinkAttribute(DWORD attributes, DWORD reparseTag) {
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    // No reparse point has tag 0: it is one whose tag could not be read (Wine shows a Unix
+    // symbolic link to a folder so), and taken for a link.
+    return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
+}
+
+CPathAttributes ReadPathAttributes(const std::string& path) {
+    CPathAttributes result;
+    result.m_nAttributes = GetFileAttributesA(path.c_str());
+    if (result.m_nAttributes == INVALID_FILE_ATTRIBUTES || !(result.m_nAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return result;
+    // The folder entry of the reparse point itself, never of what a link points to.
+    WIN32_FIND_DATAA entry{};
+    const CUniqueFind find(FindFirstFileA(path.c_str(), &entry));
+    if (find && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) result.m_nReparseTag = entry.dwReserved0;
+    return result;
 }
 
 std::string FindLinkBelow(const std::string& folder, const std::string& path, const CAttributeReader& attributesOf) {
@@ -20,16 +36,16 @@ std::string FindLinkBelow(const std::string& folder, const std::string& path, co
         const std::size_t next = NextCharStart(target, i, lead);
         if (next == i + 1 && target[i] == '\\') {
             const std::string part = target.substr(0, i);
-            if (IsReparseAttribute(attributesOf(part))) return part;
+            if (IsLinkAttribute(attributesOf(part))) return part;
         }
         i = next;
     }
-    if (IsReparseAttribute(attributesOf(target))) return target;
+    if (IsLinkAttribute(attributesOf(target))) return target;
     return {};
 }
 
 bool IsLinkFreeBelow(const std::string& folder, const std::string& path) {
-    return FindLinkBelow(folder, path, [](const std::string& p) { return GetFileAttributesA(p.c_str()); }).empty();
+    return FindLinkBelow(folder, path, ReadPathAttributes).empty();
 }
 
 } // namespace tessival

@@ -33,22 +33,47 @@ bool StdOutputRedirected() {
     return RedirectedOutput() != nullptr;
 }
 
-void WriteReport(const std::string& text) {
-    if (const HANDLE out = RedirectedOutput()) {
-        const std::string bytes = WithCrLf(text);
-        WriteAll(out, bytes.data(), static_cast<DWORD>(bytes.size()));
-        return;
-    }
+namespace {
+
+// The console of the program that started the tool, once attached; text there with a new line
+// before it, since the prompt came back when the tool started.
+void WriteConsole(const std::wstring& text) {
     // Once per process: a second attach fails with ERROR_ACCESS_DENIED while the first holds.
     static const bool attached = AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED;
     if (!attached) return;
     const CUniqueFile console(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_EXISTING, 0, nullptr));
     if (!console) return;
-    // The prompt came back when the tool started: a new line first, so the report stands apart.
-    const std::wstring wide = L"\r\n" + ToWide(CP_ACP, WithCrLf(text));
+    const std::wstring wide = L"\r\n" + text;
     DWORD written = 0;
     WriteConsoleW(console.get(), wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+} // namespace
+
+void WriteReport(const std::string& text) {
+    if (const HANDLE out = RedirectedOutput()) {
+        const std::string bytes = WithCrLf(text);
+        WriteAll(out, bytes.data(), static_cast<DWORD>(bytes.size()));
+        return;
+    }
+    WriteConsole(ToWide(CP_ACP, WithCrLf(text)));
+}
+
+void WriteWideReport(const std::wstring& text) {
+    std::wstring lines;
+    for (const wchar_t c : text) {
+        if (c == L'\n') lines += L'\r';
+        lines += c;
+    }
+    const HANDLE out = RedirectedOutput();
+    if (!out) return WriteConsole(lines);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return;
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), utf8.data(), size, nullptr, nullptr);
+    WriteAll(out, utf8.data(), static_cast<DWORD>(utf8.size()));
 }
 
 } // namespace tessival

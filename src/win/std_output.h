@@ -16,4 +16,9 @@ bool StdOutputRedirected();
 // is neither.
 void WriteReport(const std::string& text);
 
+// The same for text that must be readable whatever the system's code page (UTF-16, lines ended
+// by "\n"): to redirected standard output as UTF-8 with CR LF line ends, else to the parent's
+// console as it is.
+void WriteWideReport(const std::wstring& text);
+
 } // namespace tessival

@@ -1,6 +1,8 @@
 // Whole-file reading and text-mode writing with no sharing.
 #include "win/text_file.h"
 
+#include "win/link_check.h"
+
 namespace tessival {
 
 namespace {
@@ -37,17 +39,54 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     }
 }
 
+namespace {
+
+// The file a handle has open, as the volume and the file system number it.
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+} // namespace
+
 bool CTextFileWriter::Create(const std::string& path, CHoldBudget* holds) {
     Close();
     m_bFailed = false;
     CHoldWaits waits(holds);
+    // A link put in place after the caller's check is opened itself, never followed. CREATE_ALWAYS
+    // may not be given with FILE_FLAG_OPEN_REPARSE_POINT: the file is opened or created, looked at,
+    // and only then emptied.
     for (;;) {
-        // A link put in place after the caller's check is opened itself, never followed.
-        m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (m_file) return true;
+        if (m_file) break;
         if (!waits.Retry(GetLastError(), path)) return false;
     }
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    const auto fail = [&](DWORD error) {
+        m_file.reset();
+        SetLastError(error);
+        return false;
+    };
+    // A handle that tells no attributes (a device) is written as it is: it was not followed.
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (GetFileInformationByHandleEx(m_file.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (IsLinkAttribute(tag.FileAttributes, tag.ReparseTag)) return fail(ERROR_ACCESS_DENIED);
+        // A cloud placeholder, a deduplicated or a compressed file: written through its file
+        // system's filter as any program writes it, and refused if another file stands there now.
+        BY_HANDLE_FILE_INFORMATION held{}, reopened{};
+        if (!GetFileInformationByHandle(m_file.get(), &held)) return fail(GetLastError());
+        m_file.reset(
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!m_file) return fail(GetLastError());
+        if (!GetFileInformationByHandle(m_file.get(), &reopened)) return fail(GetLastError());
+        if (!SameFile(held, reopened)) return fail(ERROR_ACCESS_DENIED);
+    }
+    LARGE_INTEGER size{};
+    if (existed && (!GetFileSizeEx(m_file.get(), &size) || size.QuadPart > 0) && !SetEndOfFile(m_file.get()))
+        return fail(GetLastError());
+    return true;
 }
 
 void CTextFileWriter::Write(std::string_view text) {

@@ -28,11 +28,12 @@ public:
     CTextFileWriter(const CTextFileWriter&) = delete;
     CTextFileWriter& operator=(const CTextFileWriter&) = delete;
 
-    // Creates path or truncates it when present. False when it cannot be opened (read-only,
-    // held open elsewhere, no right to write in its folder). A path that is a symbolic link is
-    // opened as the link (FILE_FLAG_OPEN_REPARSE_POINT), never followed; callers check the
-    // folders on the path (IsLinkFreeBelow). An open refused by a hold is tried again within
-    // holds, when given.
+    // Creates path or empties it when present. False when it cannot be opened (read-only,
+    // held open elsewhere, no right to write in its folder). A path that is a link (a name
+    // surrogate) is opened as the link (FILE_FLAG_OPEN_REPARSE_POINT), never followed, and
+    // refused with ERROR_ACCESS_DENIED; callers check the folders on the path (IsLinkFreeBelow).
+    // Any other reparse point (a cloud placeholder) is written as a plain file. An open refused
+    // by a hold is tried again within holds, when given.
     bool Create(const std::string& path, CHoldBudget* holds = nullptr);
     void Write(std::string_view text);
     // Writes what is buffered and closes. False when any write since Create failed, or when

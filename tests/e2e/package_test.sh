@@ -124,7 +124,7 @@ always = {"kExitNoInstallation": [16, 18, 19], "kExitMapFailed": [34], "kExitBac
           "kExitSwitchFailed": [72], "kExitNoBackup": [80, 82], "kExitRestoreFailed": [104],
           "kExitOriginalsNotFound": [114], "kExitBadUsage": [130], "kExitNoRows": [178],
           "kExitNothingSwitched": [195],
-          "kExitAnotherRun": [162], "kExitNotStarted": [226]}
+          "kExitAnotherRun": [162], "kExitNotStarted": [226], "kExitNotJapanese": [210]}
 for name, value in codes.items():
     if name in ("kExitStopMask", "kStatusNoInstallation"):
         continue
