@@ -46,7 +46,12 @@ bool CTextFileWriter::Create(const std::string& path, CHoldBudget* holds) {
         m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (m_file) return true;
-        if (!waits.Retry(GetLastError(), path)) return false;
+        const DWORD error = GetLastError();
+        if (!waits.Retry(error, path)) {
+            // The open's own error, for a caller that tells the user why.
+            SetLastError(error);
+            return false;
+        }
     }
 }
 

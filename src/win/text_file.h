@@ -32,7 +32,7 @@ public:
     // held open elsewhere, no right to write in its folder). A path that is a symbolic link is
     // opened as the link (FILE_FLAG_OPEN_REPARSE_POINT), never followed; callers check the
     // folders on the path (IsLinkFreeBelow). An open refused by a hold is tried again within
-    // holds, when given.
+    // holds, when given. After a false, GetLastError() gives the open's error.
     bool Create(const std::string& path, CHoldBudget* holds = nullptr);
     void Write(std::string_view text);
     // Writes what is buffered and closes. False when any write since Create failed, or when
