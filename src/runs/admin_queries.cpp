@@ -294,6 +294,7 @@ DWORD RunVerify(const std::string& programFolder, std::string& report) {
         code |= kExitLogNotWritten;
         work.m_runLines.back() = summary + std::to_string(code);
     }
+    AppendHistory(work.m_strProgramFolder, work.m_runLines.back());
     for (const std::string& line : work.m_runLines) AppendLines(report, line);
     return code;
 }

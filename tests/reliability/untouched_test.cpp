@@ -1,6 +1,6 @@
 // Nothing outside the tool's own places changes: a listing with a hash of every file on the
 // prefix's drive C:, taken before and after a switch, a restore and a switch, differs only in the
-// program folder's own files (KELO2 and its backups, the log, the table) and in the installed
+// program folder's own files (KELO2 and its backups, the log, the history, the table) and in the installed
 // bitmaps that the map names. The registry's HKEY_LOCAL_MACHINE\SOFTWARE (the 32-bit view the tool
 // sees) is listed the same way and may differ only below the tool's own key. The test runs alone,
 // so no other test's files or values move meanwhile.
@@ -83,10 +83,11 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
     ListValues("SOFTWARE", valuesAfter);
     std::printf("[untouched] %zu files on C: listed and hashed in %.1f s\n", before.size(), (listed - started) / 1000);
 
-    // The tool's own files: everything below KELO2, the log and the table.
+    // The tool's own files: everything below KELO2, the log, the history and the table.
     const std::string kelo2 = setup.m_strProgramFolder + "\\KELO2\\";
+    const std::string history = setup.m_strProgramFolder + "\\TessivalHistory.log";
     auto own = [&](const std::string& path) {
-        return StartsWith(path, kelo2) || path == setup.Log() || path == setup.Table();
+        return StartsWith(path, kelo2) || path == setup.Log() || path == setup.Table() || path == history;
     };
     // The installed bitmaps the map switches (rows whose old-look bitmap exists).
     auto mapped = [&](const std::string& path) {
