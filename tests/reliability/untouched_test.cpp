@@ -1,7 +1,7 @@
 // Nothing outside the tool's own places changes: a listing with a hash of every file on the
 // prefix's drive C:, taken before and after a switch, a restore and a switch, differs only in the
-// program folder's own files (KELO2 and its backups, the log, the history, the table) and in the installed
-// bitmaps that the map names. The registry's HKEY_LOCAL_MACHINE\SOFTWARE (the 32-bit view the tool
+// program folder's own files (KELO2 and its backups, the log, the history, the table) and in the
+// installed bitmaps that the map names. The registry's HKEY_LOCAL_MACHINE\SOFTWARE (the 32-bit view the tool
 // sees) is listed the same way and may differ only below the tool's own key. The test runs alone,
 // so no other test's files or values move meanwhile.
 #include <gtest/gtest.h>
