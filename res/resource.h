@@ -109,10 +109,10 @@
 #define IDS_NEXT_AFTER_RESTORE_KEPT 198
 // A folder whose name holds a character the ANSI code page lacks: the stop box's first line, and
 // its second for the program folder or the Drawing folder ("%1")
-#define IDS_FOLDER_NAME_UNUSABLE 200
-#define IDS_FOLDER_NAME_PROGRAM 201
-#define IDS_FOLDER_NAME_DRAWING 202
+#define IDS_FOLDER_NAME_UNUSABLE 181
+#define IDS_FOLDER_NAME_PROGRAM 182
+#define IDS_FOLDER_NAME_DRAWING 183
 // A switched installation that KELOⅡ's update made a new version: the switch's stop box, and the
 // line that names the version of the backup there ("%1") and the installed one ("%2", "%3")
-#define IDS_UPGRADED_SWITCHED 203
-#define IDS_UPGRADED_DETAIL 204
+#define IDS_UPGRADED_SWITCHED 184
+#define IDS_UPGRADED_DETAIL 185

@@ -122,7 +122,7 @@ check(len(codes) > 20, "src/runs/exit_codes.h gave only %d exit codes" % len(cod
 always = {"kExitNoInstallation": [16, 18, 19], "kExitMapFailed": [34], "kExitBackupFailed": [58],
           "kExitSwitchFailed": [72], "kExitNoBackup": [80, 82], "kExitRestoreFailed": [104],
           "kExitOriginalsNotFound": [114], "kExitBadUsage": [130], "kExitNoRows": [178],
-          "kExitNothingSwitched": [195],
+          "kExitNothingSwitched": [195], "kExitFolderName": [210],
           "kExitAnotherRun": [162]}
 for name, value in codes.items():
     if name in ("kExitStopMask", "kStatusNoInstallation"):
