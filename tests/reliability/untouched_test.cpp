@@ -133,8 +133,9 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
     EXPECT_EQ(unexpected, std::vector<std::string>{});
     // The check saw the changes it allows: the mapped bitmaps of both sizes, the backup, log and table.
     EXPECT_EQ(mappedChanged, static_cast<int>(setup.m_oldLook[0].size() + setup.m_oldLook[1].size()));
-    // The backup's bitmaps and its two lists, the record of what the tool wrote, the log and the table.
-    EXPECT_EQ(ownSeen, static_cast<int>(setup.m_originals[0].size() + setup.m_originals[1].size()) + 2 + 1 + 2);
+    // The backup's bitmaps and its two lists, the record of what the tool wrote, the log, the history
+    // and the table.
+    EXPECT_EQ(ownSeen, static_cast<int>(setup.m_originals[0].size() + setup.m_originals[1].size()) + 2 + 1 + 3);
     std::printf("[untouched] %zu files before, %zu after; %d mapped bitmaps changed, %d files of the tool's own, "
                 "%zu elsewhere changed; %zu registry values, %d of them the tool's record\n",
                 before.size(), after.size(), mappedChanged, ownSeen, unexpected.size(), valuesAfter.size(), ownValues);
