@@ -306,8 +306,8 @@ TEST(Status, TheReportGoesToTheParentsConsole) {
 }
 
 // /verify reads the whole backup: a whole one ends with 0, one file changed at its old size (which
-// no look at the folder's entries would see) ends with 144 and names it; only the log is written,
-// and the output says what the log says.
+// no look at the folder's entries would see) ends with 144 and names it; only the log and its line
+// in the history are written, and the output says what the log says.
 TEST(Verify, AWholeBackupAndOneChangedAtItsSize) {
     struct {
         const char* name;
@@ -328,8 +328,11 @@ TEST(Verify, AWholeBackupAndOneChangedAtItsSize) {
         EXPECT_EQ(RunTool(setup, "/verify"), c.code);
         CSeat after = SeatOf(setup);
         const std::string log = after.program["Tessival.log"];
-        before.program.erase("Tessival.log");
-        after.program.erase("Tessival.log");
+        const std::string history = after.program["TessivalHistory.log"];
+        for (const char* written : {"Tessival.log", "TessivalHistory.log"}) {
+            before.program.erase(written);
+            after.program.erase(written);
+        }
         ExpectSame(before, after);
         EXPECT_EQ(ReadBytes(Output(setup)).value_or(""), log) << "the output is not the log";
         const std::vector<std::string> lines = Lines(log);
@@ -344,6 +347,7 @@ TEST(Verify, AWholeBackupAndOneChangedAtItsSize) {
         EXPECT_EQ(summary, "[/verify] KELOⅡのバックアップの確認: ファイル 30件、壊れている " +
                                std::string(c.damage ? "1" : "0") + "件、読めない 0件、終了コード " +
                                std::to_string(c.code));
+        EXPECT_TRUE(history.ends_with(lines.back() + "\r\n")) << "the history's last line:\n" << history;
     }
 }
 
