@@ -121,3 +121,27 @@
 // The one box of a system whose code page is not Japanese (932), in Japanese and English ("%1" is
 // the system's code page); loaded as UTF-16, since every other text would be garbled there
 #define IDS_NOT_JAPANESE_LOCALE 230
+// More causes on the second line of boxes 107, 108 and 112 ("%1" the file): one of the tool's own
+// files held by another program, a bitmap KELOⅡ holds mapped, no right to write in the program
+// folder, a path too long (below the program folder, elsewhere), a file the system cannot reach,
+// a file where a folder must be ("%1" the file in the way), and any other error with the system's
+// own text ("%2" the number, "%3" the text)
+#define IDS_CAUSE_OWN_FILE_HELD 190
+#define IDS_CAUSE_MAPPED 191
+#define IDS_CAUSE_PROGRAM_FOLDER_DENIED 192
+#define IDS_CAUSE_PATH_TOO_LONG 193
+#define IDS_CAUSE_PATH_TOO_LONG_INSTALLED 194
+#define IDS_CAUSE_CANNOT_ACCESS 195
+#define IDS_CAUSE_FILE_IN_WAY 196
+#define IDS_CAUSE_SYSTEM 197
+// The state a failed restore leaves when its cause was not KELOⅡ
+#define IDS_NEXT_AFTER_RESTORE_KEPT 198
+// A folder whose name holds a character the ANSI code page lacks: the stop box's first line, and
+// its second for the program folder or the Drawing folder ("%1")
+#define IDS_FOLDER_NAME_UNUSABLE 181
+#define IDS_FOLDER_NAME_PROGRAM 182
+#define IDS_FOLDER_NAME_DRAWING 183
+// A switched installation that KELOⅡ's update made a new version: the switch's stop box, and the
+// line that names the version of the backup there ("%1") and the installed one ("%2", "%3")
+#define IDS_UPGRADED_SWITCHED 184
+#define IDS_UPGRADED_DETAIL 185

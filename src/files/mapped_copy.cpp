@@ -57,9 +57,9 @@ constexpr char kNoWholeCopySuffix[] =
 // The longest ID a spreadsheet's number cell may have shortened: the five-digit IDs.
 constexpr std::size_t kPaddedIdLength = 5;
 
-// The old look of id with leading zeros added, up to five digits, when one of those exists: a
-// number cell drops them (01002 arrives as 1002). Empty when none does.
-std::string ZeroPaddedOldLook(const std::string& source, const std::string& id) {
+// The bitmap of id in folder with leading zeros added, up to five digits, when one of those
+// exists: a number cell drops them (01002 arrives as 1002). Empty when none does.
+std::string ZeroPaddedBitmap(const std::string& source, const std::string& id) {
     if (id.empty() || id.size() >= kPaddedIdLength) return {};
     for (const char c : id)
         if (c < '0' || c > '9') return {};
@@ -141,7 +141,7 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
             ++oldLookMissing;
             flagMissing(i, record.m_strOldName, from);
             // Told, never copied: the zeros are a guess.
-            const std::string padded = ZeroPaddedOldLook(source, record.m_strOldId);
+            const std::string padded = ZeroPaddedBitmap(source, record.m_strOldId);
             if (!padded.empty())
                 lines.Add(i, padded + " : 旧ID「" + record.m_strOldId +
                                  "」のビットマップはありませんが、先頭に0を付けたこのファイルがあります。表計算ソフト"
@@ -168,6 +168,12 @@ bool CopyMapped(CWorkContext& work, const std::string& sourceFolder, const std::
         case CopyEnd::kTargetMissing:
             if (writes) (*writes)[i].m_bTried = false; // nothing was there to write over
             flagMissing(i, record.m_strNewName, to);
+            // A new ID loses its zeros the same way (00205 arrives as 205, looked for as 0205).
+            if (const std::string padded = ZeroPaddedBitmap(target, record.m_strNewId); !padded.empty())
+                lines.Add(i, padded + " : 新ID「" + record.m_strNewId +
+                                 "」のビットマップはありませんが、先頭に0を付けたこのファイルがあります。表計算ソフト"
+                                 "で保存したときに0が消えたのかもしれません。対応表（IconIDMap.csv）の新IDを確かめて"
+                                 "ください。");
             break;
         case CopyEnd::kFailed:
             ok = false;

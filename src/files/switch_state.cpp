@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "win/code_page.h"
 #include "win/handles.h"
 #include "win/path.h"
 #include "win/registry.h"
@@ -136,6 +137,25 @@ bool LooksSwitched(const CWorkContext& work) {
         }
     }
     return false;
+}
+
+std::string OtherVersionBackup(const CWorkContext& work) {
+    const std::string kelo2 = AddTrailingSeparator(Kelo2FolderOf(work.m_strProgramFolder));
+    const std::string suffix = std::string("_") + kIcon16;
+    WIN32_FIND_DATAA found{};
+    const CUniqueFind find(FindFirstFileA((kelo2 + "v*" + suffix).c_str(), &found));
+    if (!find) return {};
+    do {
+        const std::string name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() <= 1 + suffix.size()) continue;
+        const std::string version = name.substr(1, name.size() - 1 - suffix.size());
+        if (FoldFileName(version) == FoldFileName(work.m_backupSet.m_strVersion)) continue;
+        CIconSet other(work.m_backupSet);
+        other.m_strVersion = version;
+        other.SetFolders(BackupFolderPrefix(kelo2, version));
+        if (BackupExists(other)) return version;
+    } while (FindNextFileA(find.get(), &found));
+    return {};
 }
 
 } // namespace tessival

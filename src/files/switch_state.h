@@ -51,5 +51,9 @@ bool FindRecordedBackup(const CWorkContext& work, CIconSet& found);
 bool UsableBackupExists(const CWorkContext& work);
 // More than half of the mapped bitmaps that exist in both sets are byte-equal to their old look.
 bool LooksSwitched(const CWorkContext& work);
+// The version of a complete backup of another KELOⅡ version in this folder's KELO2, when there is
+// one: an installation updated in place while it was switched keeps its originals there. Empty
+// when there is none.
+std::string OtherVersionBackup(const CWorkContext& work);
 
 } // namespace tessival

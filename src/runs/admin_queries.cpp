@@ -60,12 +60,13 @@ constexpr CStateRow kStates[] = {
     {kStatusMapUnreadable, "mapunreadable",
      "状態: 対応表（IconIDMap.csv）を読み込めないため、記録とバックアップだけでお答えしています。"},
     {kStatusNoInstallation, "noinstallation", "状態: KELOⅡのインストール先が見つからないため、お答えできません。"},
+    {kStatusFolderName, "foldername", "状態: フォルダーの名前にShift-JISで表せない文字があるため、お答えできません。"},
 };
 
 const CStateRow& StateOf(DWORD code) {
     for (const CStateRow& row : kStates)
         if (row.m_nCode == code) return row;
-    return kStates[std::size(kStates) - 1];
+    return kStates[std::size(kStates) - 2];
 }
 
 const char* BadFileReason(BadBackupFile kind) {
@@ -104,7 +105,8 @@ CSeatStatus AskSeatStatus(const std::string& programFolder) {
     status.m_strVersion = work.m_installedSet.m_strVersion;
     status.m_strDrawingFolder = work.m_installedSet.m_strDrawingFolder;
     status.m_bInstallation = InstallationFound(work.m_installedSet);
-    if (!status.m_bInstallation) return status;
+    status.m_strFolderName = FolderNameDetail(work);
+    if (!status.m_bInstallation || !status.m_strFolderName.empty()) return status;
 
     CSwitchRecord record;
     if (record.Load(status.m_strVersion) == ERROR_SUCCESS)
@@ -133,6 +135,7 @@ CSeatStatus AskSeatStatus(const std::string& programFolder) {
 }
 
 DWORD StatusCodeOf(const CSeatStatus& status) {
+    if (!status.m_strFolderName.empty()) return kStatusFolderName;
     if (!status.m_bInstallation) return kStatusNoInstallation;
     if (status.m_backup == CSeatStatus::Backup::kDamaged) return kStatusBackupDamaged;
     if (!status.m_bMapRead) return kStatusMapUnreadable;
@@ -150,7 +153,10 @@ std::string StatusReport(const CSeatStatus& status, DWORD code, const std::strin
     std::string report;
     std::string pairs =
         "code=" + std::to_string(code) + Pair("state", StateOf(code).m_pszName) + Pair("version", status.m_strVersion);
-    if (!status.m_bInstallation) {
+    if (code == kStatusFolderName) {
+        AppendLines(report, status.m_strFolderName);
+        AppendLines(report, StateOf(code).m_pszLine);
+    } else if (!status.m_bInstallation) {
         const char* reason = status.m_strVersion.empty()         ? "curver"
                              : status.m_strDrawingFolder.empty() ? "drawing"
                                                                  : "iconfolders";
@@ -241,6 +247,16 @@ DWORD RunVerify(const std::string& programFolder, std::string& report) {
     work.StartRun();
     DWORD code = kExitAllDone;
     std::size_t checked = 0, damaged = 0, unreadable = 0;
+    const std::string folderName = FolderNameDetail(work);
+    if (!folderName.empty()) {
+        // Not even the log can be written there: the output alone says why.
+        AppendLines(report, LoadText(IDS_FOLDER_NAME_UNUSABLE) + "\n" + folderName);
+        code = kExitCodePage | kExitNothingDone;
+        AppendLines(report, "[/verify] " + Stamp() +
+                                " KELOⅡのバックアップの確認: ファイル 0件、壊れている 0件、読めない 0件、終了コード " +
+                                std::to_string(code));
+        return code;
+    }
     if (work.m_backupSet.m_strVersion.empty()) {
         work.AddRunLine(
             "KELOⅡのバージョンがわからないため、バックアップを確かめられません。レジストリにCurVerの値がありません。");
@@ -278,6 +294,7 @@ DWORD RunVerify(const std::string& programFolder, std::string& report) {
         code |= kExitLogNotWritten;
         work.m_runLines.back() = summary + std::to_string(code);
     }
+    AppendHistory(work.m_strProgramFolder, work.m_runLines.back());
     for (const std::string& line : work.m_runLines) AppendLines(report, line);
     return code;
 }
@@ -287,13 +304,25 @@ DWORD RunCatalog(const std::string& programFolder, std::string& report) {
     CWorkContext work(programFolder, progress);
     work.LocateSets(false);
     work.StartRun();
+    const std::string folderName = FolderNameDetail(work);
+    if (!folderName.empty()) {
+        AppendLines(report, LoadText(IDS_FOLDER_NAME_UNUSABLE) + "\n" + folderName);
+        const DWORD stopped = kExitCodePage | kExitNothingDone;
+        AppendLines(report, "[/catalog] " + Stamp() +
+                                " アイコンの一覧: KELOⅡアイコン 0件、KELOアイコン 0件、終了コード " +
+                                std::to_string(stopped));
+        return stopped;
+    }
     // A map that cannot be read leaves its rows out: the page still shows every bitmap, which is
     // what its author needs to mend it.
     CMapLoadResult map;
     const bool mapRead = LoadIconMap(work, &map);
     if (!mapRead) work.m_records.clear();
     CCatalogCounts counts;
+    SetLastError(ERROR_SUCCESS);
     const bool written = WriteIconCatalog(work, counts);
+    // Why the page could not be written, asked before any other call can change it.
+    const DWORD writeError = written ? ERROR_SUCCESS : GetLastError();
     DWORD code = kExitAllDone;
     if (!InstallationFound(work.m_installedSet)) {
         AppendLines(report, "KELOⅡのインストール先が見つからないため、KELOアイコンだけを載せました。");
@@ -312,8 +341,12 @@ DWORD RunCatalog(const std::string& programFolder, std::string& report) {
     }
     if (counts.m_nInstalled + counts.m_nOldLook == 0) code |= kExitNothingDone;
     if (!written) {
-        AppendLines(report, programFolder + kIconCatalogFile + " : 書き込めませんでした。ディスクの空き容量と、" +
-                                kIconCatalogFile + "を開いているプログラムがないかを確かめてください。");
+        // A refusal with no error of its own (a link on the way) keeps the general advice.
+        if (writeError == ERROR_SUCCESS || writeError == ERROR_FILE_NOT_FOUND)
+            AppendLines(report, programFolder + kIconCatalogFile + " : 書き込めませんでした。ディスクの空き容量と、" +
+                                    kIconCatalogFile + "を開いているプログラムがないかを確かめてください。");
+        else
+            AppendLines(report, FileErrorCause(work, programFolder + kIconCatalogFile, writeError));
         code |= kExitLogNotWritten;
     }
     AppendLines(report, "[/catalog] " + Stamp() + " アイコンの一覧: KELOⅡアイコン " +

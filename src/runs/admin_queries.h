@@ -22,6 +22,8 @@ struct CSeatStatus {
     enum class Backup { kNone, kWhole, kUnlisted, kDamaged } m_backup = Backup::kNone;
     std::string m_strBackupFolder; // its ICON16 folder; the ICON24 one beside it
     std::size_t m_nBackupDamaged = 0;
+    // Why no file could be asked: a folder name with a character the ANSI code page lacks.
+    std::string m_strFolderName;
 };
 
 // Gathers the status of the seat whose tool is in programFolder (ending in a backslash).

@@ -14,6 +14,8 @@
 #include "runs/messages.h"
 #include "runs/run_guard.h"
 #include "runs/runs.h"
+#include "runs/stop_detail.h"
+#include "win/file_system.h"
 #include "win/run_lock.h"
 
 namespace tessival {
@@ -129,13 +131,16 @@ DWORD RunWithoutWindow(const std::string& programFolder, RunCode run, std::strin
     CWindowlessView view;
     CWorkContext work(programFolder, view.m_progress);
     // KELO2 is made by the backup that needs it, not by a run that finds nothing to do.
+    const std::string kelo2 = Kelo2FolderOf(programFolder);
+    const bool hadKelo2 = PathExists(kelo2);
     work.LocateSets(false);
     const bool installationFound = InstallationFound(work.m_installedSet);
     CRunOutcome outcome;
     outcome.m_run = run;
     DWORD code = kExitNoBackup | kExitNothingDone;
-    // The dialog offers no restore without a backup; here that is the run's answer.
-    if (run == RunCode::kSwitch || UsableBackupExists(work)) {
+    // The dialog offers no restore without a backup; here that is the run's answer. A folder name
+    // no file can be opened in is the runner's to tell.
+    if (run == RunCode::kSwitch || UsableBackupExists(work) || !FolderNameDetail(work).empty()) {
         CRunner runner(work, view);
         if (run == RunCode::kSwitch)
             runner.OnSwitchClicked();
@@ -149,13 +154,20 @@ DWORD RunWithoutWindow(const std::string& programFolder, RunCode run, std::strin
     } else {
         // The dialog would offer no restore; a script is told why in the log.
         view.m_strStopText = LoadText(IDS_NO_BACKUP_TO_RESTORE);
+        // Updated in place while switched: the backup there is the older version's.
+        const std::string upgraded = UpgradedDetail(work);
+        if (!upgraded.empty())
+            view.m_strStopText = view.m_strStopText.substr(0, view.m_strStopText.find('\n') + 1) + upgraded;
     }
+    // A backup that failed, or a run that needed none, leaves no empty KELO2 it made.
+    if (!hadKelo2) RemoveDirectoryA(kelo2.c_str());
     // Every command-line run leaves a log of its own, so a script reads this run's: its run
     // lines, the stop box's lines, then the summary. When that cannot be written, the code says so.
     AddLinesOf(work, view.m_strStopText);
     const std::string stamp = Stamp();
     work.AddRunLine(SummaryLine(outcome, code, stamp));
     if (!WriteRunLog(work)) code |= kExitLogNotWritten;
+    AppendHistory(programFolder, HistoryLine(SummaryLine(outcome, code, stamp), view.m_strStopText));
     if (!view.m_strStopText.empty()) report += view.m_strStopText + "\n";
     // The output's summary carries the code the program ends with, the log's bit too.
     report += SummaryLine(outcome, code, stamp) + "\n";

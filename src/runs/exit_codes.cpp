@@ -1,6 +1,7 @@
 // Run results to exit codes, and the summary line.
 #include "runs/exit_codes.h"
 
+#include "files/run_log.h"
 #include "runs/messages.h"
 #include "win/host.h"
 
@@ -21,6 +22,8 @@ constexpr CStopRow kStops[] = {
     {IDS_SWITCH_FAILED, kExitSwitchFailed},
     {IDS_RESTORE_FAILED, kExitRestoreFailed},
     {IDS_ORIGINALS_NOT_FOUND, kExitOriginalsNotFound},
+    {IDS_UPGRADED_SWITCHED, kExitOriginalsNotFound},
+    {IDS_FOLDER_NAME_UNUSABLE, kExitCodePage},
     // A switch that copied nothing ends with its stop box in the dialog, and so at 8 or more here.
     {IDS_NO_ROWS, kExitNoRows},
     {IDS_NO_OLD_LOOK, kExitNothingSwitched},
@@ -58,10 +61,12 @@ std::string Stamp() {
     return Iso8601LocalNow() + " " + ComputerName();
 }
 
-std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode, const std::string& stamp) {
+std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode, const std::string& stamp, const char* label) {
     const bool restore = outcome.m_run == RunCode::kRestore;
-    std::string line = (restore ? "[/restore] " : "[/switch] ") + stamp +
-                       (restore ? " KELOⅡアイコンへの切り替え: " : " KELOアイコンへの切り替え: ");
+    std::string line = (label     ? std::string(label)
+                        : restore ? "[/restore] "
+                                  : "[/switch] ") +
+                       stamp + (restore ? " KELOⅡアイコンへの切り替え: " : " KELOアイコンへの切り替え: ");
     // A restore reads no map.
     if (!restore) line += "対応表 " + std::to_string(outcome.m_nRows) + "行、";
     line += "コピー " + std::to_string(outcome.m_counts.m_nCopied) + "件、";
@@ -74,6 +79,22 @@ std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode, const std::s
         line += "バックアップに取り込んだ新しいビットマップ " + std::to_string(outcome.m_counts.m_nTakenIn) + "件、";
     line += "終了コード " + std::to_string(exitCode);
     return line;
+}
+
+std::string HistoryLine(const std::string& summary, const std::string& stopText) {
+    std::string line = summary;
+    if (!stopText.empty()) line += "　" + stopText;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return line;
+}
+
+void NoteDialogRun(const CWorkContext& work, const CRunOutcome& outcome, const std::string& stopText) {
+    // A run stopped at its click (the map, a folder name) tried no installation, as on the command line.
+    const bool stoppedAtClick =
+        outcome.m_nResult == IDS_MAP_READ_FAILED || outcome.m_nResult == IDS_FOLDER_NAME_UNUSABLE;
+    const DWORD code = ExitCodeOf(outcome, stoppedAtClick || InstallationFound(work.m_installedSet));
+    AppendHistory(work.m_strProgramFolder, HistoryLine(SummaryLine(outcome, code, Stamp(), "[画面] "), stopText));
 }
 
 } // namespace tessival

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "files/work_context.h"
 #include "runs/runs.h"
 
 namespace tessival {
@@ -41,9 +42,11 @@ inline constexpr DWORD kExitNothingSwitched = 0xC0;
 // Tessival.com could not start Tessival.exe: the program is not beside it, the administrator rights
 // were refused, or Windows would not start it. Nothing ran.
 inline constexpr DWORD kExitNotStarted = 0xE0;
-// The system's code page is not Japanese (932): the tool read and wrote nothing, in every mode
-// (/status and /verify too), and said so in Japanese and English.
-inline constexpr DWORD kExitNotJapanese = 0xD0;
+// The code page cannot hold what the tool works with: the system's is not Japanese (932), and the
+// tool said so in Japanese and English; or the program folder's or the Drawing folder's name holds
+// a character that code page lacks (Windows gives it as "?"), so none of their files can be
+// opened. Either way nothing was read or written, in every mode; the output says which.
+inline constexpr DWORD kExitCodePage = 0xD0;
 inline constexpr DWORD kExitOtherStop = 0xF0; // a stop box with no row in the table
 inline constexpr DWORD kExitStopMask = 0xF0;
 
@@ -58,7 +61,15 @@ std::string Stamp();
 // The log's last line after a command-line run, in Japanese, for example
 // "[/switch] 2026-12-19T23:07:02+09:00 PC01 KELOアイコンへの切り替え: 対応表 36行、コピー 70件、
 // 見つからない 2件、失敗 0件、終了コード 1", with stamp (Stamp()) after the option.
-std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode, const std::string& stamp);
+// label takes the place of the option where given (the dialog's "[画面] ").
+std::string SummaryLine(const CRunOutcome& outcome, DWORD exitCode, const std::string& stamp,
+                        const char* label = nullptr);
+// The history's line of a run (TessivalHistory.log): its summary line, then the text of the stop
+// box it ended with, if any, on the same line.
+std::string HistoryLine(const std::string& summary, const std::string& stopText);
+// The dialog's run that just ended (or stopped at its click), in the history: with the code the
+// same run from the command line would end with, the log's bit aside.
+void NoteDialogRun(const CWorkContext& work, const CRunOutcome& outcome, const std::string& stopText);
 
 // /verify: the run's codes, and these of its own.
 inline constexpr DWORD kVerifyUnlisted = 0x01; // a backup of an earlier version: no list, no file blank
@@ -72,5 +83,6 @@ inline constexpr DWORD kStatusBackupDamaged = 5;  // the backup does not agree w
 inline constexpr DWORD kStatusMapUnreadable = 6;  // only the record and the backup could be asked
 // 8 and up: the question cannot be answered.
 inline constexpr DWORD kStatusNoInstallation = 0x10;
+inline constexpr DWORD kStatusFolderName = 0x20; // as kExitCodePage: no file there can be opened
 
 } // namespace tessival

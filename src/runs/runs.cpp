@@ -65,9 +65,25 @@ DWORD CRunner::WaitForWorker() {
     return m_nExitCode;
 }
 
+bool CRunner::StopForFolderName(RunCode run) {
+    const std::string detail = FolderNameDetail(m_work);
+    if (detail.empty()) return false;
+    m_outcome = CRunOutcome();
+    m_outcome.m_run = run;
+    m_outcome.m_nResult = IDS_FOLDER_NAME_UNUSABLE;
+    m_nExitCode = 1;
+    m_view.SetStatus(0);
+    m_strStopBox = LoadText(IDS_FOLDER_NAME_UNUSABLE) + "\n" + detail;
+    m_view.ShowMessageText(m_strStopBox, MB_ICONHAND);
+    return true;
+}
+
 void CRunner::OnSwitchClicked() {
     // A click queued before the worker disabled the buttons must not start a second run.
     if (IsRunActive()) return;
+    // No file of a folder whose name Windows gives with a stand-in can be opened: the map would be
+    // blamed for it.
+    if (StopForFolderName(RunCode::kSwitch)) return;
     CMapLoadResult map;
     if (!LoadIconMap(m_work, &map)) {
         m_outcome = CRunOutcome();
@@ -75,7 +91,8 @@ void CRunner::OnSwitchClicked() {
         m_outcome.m_nResult = IDS_MAP_READ_FAILED;
         m_nExitCode = 0;
         m_view.SetStatus(0);
-        m_view.ShowMessageText(MapFailureText(map), MB_ICONHAND);
+        m_strStopBox = MapFailureText(map);
+        m_view.ShowMessageText(m_strStopBox, MB_ICONHAND);
         return;
     }
     StartWorker(RunCode::kSwitch);
@@ -83,6 +100,7 @@ void CRunner::OnSwitchClicked() {
 
 void CRunner::OnRestoreClicked() {
     if (IsRunActive()) return;
+    if (StopForFolderName(RunCode::kRestore)) return;
     StartWorker(RunCode::kRestore);
 }
 
@@ -96,6 +114,7 @@ void CRunner::StartWorker(RunCode run) {
     m_outcome.m_run = run;
     m_nExitCode = 0;
     m_strStopDetail.clear();
+    m_strStopBox.clear();
     m_nTakenIn = 0;
     m_nMended = 0;
     m_nBroken = 0;
@@ -124,6 +143,7 @@ void CRunner::EndUnstartedRun() {
     m_outcome.m_nResult = FailureOf(m_outcome.m_run);
     m_nExitCode = 1;
     m_view.SetStatus(0);
+    m_strStopBox = LoadText(m_outcome.m_nResult);
     m_view.ShowMessage(m_outcome.m_nResult, MB_ICONHAND);
 }
 
@@ -162,6 +182,7 @@ DWORD CRunner::RunWorker() {
             m_view.ShowMessageText(refusal, MB_ICONHAND);
         } else if (result != 0) {
             m_view.SetStatus(0);
+            m_strStopBox = m_strStopDetail.empty() ? LoadText(result) : LoadText(result) + "\n" + m_strStopDetail;
             if (m_strStopDetail.empty())
                 m_view.ShowMessage(result, MB_ICONHAND);
             else
@@ -196,8 +217,11 @@ UINT CRunner::RunSwitch() {
     if (!BackupExists(m_work.m_backupSet)) {
         // With no backup anywhere, a backup taken now would hold the old look as the originals:
         // the installation stays as it is.
-        if (RecordSaysSwitched(m_work) || WrittenStillInstalled(m_work) || LooksSwitched(m_work))
-            return IDS_ORIGINALS_NOT_FOUND;
+        if (RecordSaysSwitched(m_work) || WrittenStillInstalled(m_work) || LooksSwitched(m_work)) {
+            // KELOⅡ updated in place while switched: the originals are those of the older version.
+            m_strStopDetail = UpgradedDetail(m_work);
+            return m_strStopDetail.empty() ? IDS_ORIGINALS_NOT_FOUND : IDS_UPGRADED_SWITCHED;
+        }
         m_view.SetStatus(IDS_BACKUP_RUNNING);
         if (!BackupIcons()) return Stopped(IDS_BACKUP_FAILED);
         fresh = true;
@@ -449,7 +473,8 @@ bool CRunner::WriteSwitchRecord(bool switched) {
     const LONG status = SaveSwitchRecord(m_work, switched);
     if (status == ERROR_SUCCESS) return true;
     m_work.AddRunLine("HKEY_LOCAL_MACHINE\\" + RecordKeyOf(m_work.m_backupSet.m_strVersion) +
-                      " : 切り替えの記録を書き込めませんでした (エラー " + std::to_string(status) + ")");
+                      " : 切り替えの記録を書き込めませんでした (エラー " + std::to_string(status) + ": " +
+                      SystemErrorText(static_cast<DWORD>(status)) + ")");
     return false;
 }
 

@@ -64,6 +64,9 @@ public:
     DWORD WaitForWorker();
     // The outcome of the last click, its run code too; valid once WaitForWorker has returned.
     const CRunOutcome& LastOutcome() const { return m_outcome; }
+    // The text of the stop box the last run ended with; empty when it ended well. Read as
+    // LastOutcome is.
+    const std::string& LastStopText() const { return m_strStopBox; }
 
 protected:
     // Starts the worker's thread; throws std::system_error when no thread can be had. A seam for
@@ -74,6 +77,9 @@ private:
     friend class CRunCloser;
 
     void StartWorker(RunCode run);
+    // A click whose run could open none of its files, for a folder name with a character the ANSI
+    // code page lacks: its stop box, and true. No worker starts.
+    bool StopForFolderName(RunCode run);
     // The worker's body: the run, its stop box, and the run's end; returns the exit code.
     DWORD RunWorker();
     // Leaves the gate once, if the run entered it.
@@ -118,6 +124,7 @@ private:
     DWORD m_nExitCode = 0; // the worker's, read once it has ended
     CRunOutcome m_outcome;
     std::string m_strStopDetail;    // the second line of the run's stop box, when it has one
+    std::string m_strStopBox;       // the whole text of that box
     std::size_t m_nTakenIn = 0;     // newer originals the run took into the backup
     std::size_t m_nMended = 0;      // damaged backup files the run made whole from installed originals
     std::size_t m_nBroken = 0;      // broken installed bitmaps the run found, never taken in

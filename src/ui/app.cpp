@@ -59,7 +59,7 @@ BOOL CIconSwitchApp::InitInstance() {
     // Before anything is read or written.
     if (SystemCodePage() != kJapaneseCodePage) {
         RefuseOtherCodePage(request);
-        m_nExitCode = kExitNotJapanese | kExitNothingDone;
+        m_nExitCode = kExitCodePage | kExitNothingDone;
         return FALSE;
     }
     switch (request) {

@@ -5,6 +5,7 @@
 
 #include "files/switch_state.h"
 #include "resource.h"
+#include "runs/exit_codes.h"
 #include "runs/messages.h"
 #include "runs/run_guard.h"
 #include "ui/about_dialog.h"
@@ -67,6 +68,8 @@ BOOL CIconSwitchDlg::OnInitDialog() {
     SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
+    // Made here when missing, and taken away again at the end when nothing was put in it.
+    m_bMadeKelo2 = !PathExists(Kelo2FolderOf(m_work.m_strProgramFolder));
     m_work.LocateSets();
 
     m_buttonFont.reset(CreatePointFont(kButtonFontTenths, kButtonFontFace));
@@ -133,12 +136,33 @@ void CIconSwitchDlg::EndUnlessRunning(INT_PTR result) {
     // The worker shares the records, run lines and sets without locks: they must outlive it.
     if (m_runner.IsRunActive()) return;
     m_work.m_records.clear();
+    // Only an empty folder goes; one with a backup in it stays.
+    if (m_bMadeKelo2) RemoveDirectoryA(Kelo2FolderOf(m_work.m_strProgramFolder).c_str());
     EndDialog(result);
+}
+
+void CIconSwitchDlg::OnSwitchClicked() {
+    m_runner.OnSwitchClicked();
+    NoteRunStoppedAtClick();
+}
+
+void CIconSwitchDlg::OnRestoreClicked() {
+    m_runner.OnRestoreClicked();
+    NoteRunStoppedAtClick();
+}
+
+void CIconSwitchDlg::NoteRunStoppedAtClick() {
+    // A click that started a worker is noted when the run ends; one refused mid-run changed nothing.
+    if (m_runner.IsRunActive() || m_runner.LastOutcome().m_nResult == 0) return;
+    const UINT result = m_runner.LastOutcome().m_nResult;
+    if (result == IDS_MAP_READ_FAILED || result == IDS_FOLDER_NAME_UNUSABLE)
+        NoteDialogRun(m_work, m_runner.LastOutcome(), m_runner.LastStopText());
 }
 
 void CIconSwitchDlg::OnRunEndedMessage(bool backupExists) {
     // The worker posted this as its last act, so the wait is for its return alone.
     m_runner.WaitForWorker();
+    NoteDialogRun(m_work, m_runner.LastOutcome(), m_runner.LastStopText());
     EnableItem(IDC_SWITCH_BUTTON, true);
     EnableItem(IDC_RESTORE_BUTTON, backupExists);
 }

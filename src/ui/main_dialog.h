@@ -51,8 +51,10 @@ protected:
     // TRUE when it painted the minimised icon; otherwise default painting.
     BOOL OnPaint();
     HICON OnQueryDragIcon() const { return m_hIcon; }
-    void OnSwitchClicked() { m_runner.OnSwitchClicked(); }
-    void OnRestoreClicked() { m_runner.OnRestoreClicked(); }
+    void OnSwitchClicked();
+    void OnRestoreClicked();
+    // A run that stopped at its click, before any worker: its line in the history.
+    void NoteRunStoppedAtClick();
     void OnClose();
     // On the window's thread: the worker has ended its run or is about to; the buttons come back
     // once it has ended, so that a click on an enabled button always starts its run.
@@ -75,6 +77,7 @@ private:
     CRunLock m_runLock;  // held by the worker while a run works
     HICON m_hIcon;
     CUniqueFont m_buttonFont;
+    bool m_bMadeKelo2 = false; // KELO2 was missing when the dialog opened, and was made then
 };
 
 } // namespace tessival

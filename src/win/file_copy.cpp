@@ -117,8 +117,7 @@ bool FinishTarget(HANDLE target, const FILE_BASIC_INFO& sourceInfo, DWORD target
     return true;
 }
 
-// Writes the source's bytes over the open target from its start and cuts off what is left behind
-// them. A kill in the middle leaves a mixed file, as a CopyFileA cut off does; the backup it is
+// Writes the source's bytes over the open target from its start, its end set to their size. A kill in the middle leaves a mixed file, as a CopyFileA cut off does; the backup it is
 // restored from is untouched.
 bool Overwrite(const std::string& bytes, const FILE_BASIC_INFO& sourceInfo, HANDLE target, const std::string& to,
                bool flush, CCopyFailure* failure) {
@@ -129,11 +128,17 @@ bool Overwrite(const std::string& bytes, const FILE_BASIC_INFO& sourceInfo, HAND
     if (!GetFileInformationByHandleEx(target, FileBasicInfo, &targetInfo, sizeof targetInfo) ||
         !GetFileSizeEx(target, &oldSize))
         return Note(failure, GetLastError(), to);
+    // A source of another size moves the end first, before any byte changes: a file that another
+    // program holds mapped (KELOⅡ) refuses that with ERROR_USER_MAPPED_FILE, and is left whole
+    // instead of with the new bytes over the old tail. An unchanged size is not set: that still
+    // costs about a tenth of the copy under Wine.
+    if (static_cast<LONGLONG>(bytes.size()) != oldSize.QuadPart) {
+        FILE_END_OF_FILE_INFO end{};
+        end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
+        if (!SetFileInformationByHandle(target, FileEndOfFileInfo, &end, sizeof end))
+            return Note(failure, GetLastError(), to);
+    }
     if (!WriteAll(target, bytes.data(), static_cast<DWORD>(bytes.size()))) return Note(failure, GetLastError(), to);
-    // Only a shorter source needs the end moved: setting it at an unchanged size still costs
-    // about a tenth of the copy under Wine.
-    if (static_cast<LONGLONG>(bytes.size()) < oldSize.QuadPart && !SetEndOfFile(target))
-        return Note(failure, GetLastError(), to);
     if (!FinishTarget(target, sourceInfo, targetInfo.FileAttributes)) return Note(failure, GetLastError(), to);
     if (flush && !FlushFileBuffers(target)) return Note(failure, GetLastError(), to);
     return true;

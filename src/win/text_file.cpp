@@ -60,7 +60,12 @@ bool CTextFileWriter::Create(const std::string& path, CHoldBudget* holds) {
         m_file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (m_file) break;
-        if (!waits.Retry(GetLastError(), path)) return false;
+        const DWORD error = GetLastError();
+        if (!waits.Retry(error, path)) {
+            // The open's own error, for a caller that tells the user why.
+            SetLastError(error);
+            return false;
+        }
     }
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     const auto fail = [&](DWORD error) {

@@ -33,7 +33,8 @@ public:
     // surrogate) is opened as the link (FILE_FLAG_OPEN_REPARSE_POINT), never followed, and
     // refused with ERROR_ACCESS_DENIED; callers check the folders on the path (IsLinkFreeBelow).
     // Any other reparse point (a cloud placeholder) is written as a plain file. An open refused
-    // by a hold is tried again within holds, when given.
+    // by a hold is tried again within holds, when given. After a false,
+    // GetLastError() gives the error.
     bool Create(const std::string& path, CHoldBudget* holds = nullptr);
     void Write(std::string_view text);
     // Writes what is buffered and closes. False when any write since Create failed, or when

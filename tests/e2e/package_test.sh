@@ -123,8 +123,8 @@ check(len(codes) > 20, "src/runs/exit_codes.h gave only %d exit codes" % len(cod
 always = {"kExitNoInstallation": [16, 18, 19], "kExitMapFailed": [34], "kExitBackupFailed": [58],
           "kExitSwitchFailed": [72], "kExitNoBackup": [80, 82], "kExitRestoreFailed": [104],
           "kExitOriginalsNotFound": [114], "kExitBadUsage": [130], "kExitNoRows": [178],
-          "kExitNothingSwitched": [195],
-          "kExitAnotherRun": [162], "kExitNotStarted": [226], "kExitNotJapanese": [210]}
+          "kExitNothingSwitched": [195], "kExitCodePage": [210],
+          "kExitAnotherRun": [162], "kExitNotStarted": [226]}
 for name, value in codes.items():
     if name in ("kExitStopMask", "kStatusNoInstallation"):
         continue

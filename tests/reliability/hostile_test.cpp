@@ -125,28 +125,28 @@ std::vector<CCase> Cases() {
     std::vector<CCase> cases;
     CSetupOptions small;
 
-    cases.push_back({"program folder not writable, so KELO2 cannot be made",
-                     small,
-                     [](CToolSetup& s, CHolds&) {
-                         ASSERT_TRUE(RunUnixShell("chmod a-w " + ShellQuote(UnixPathOf(s.m_strProgramFolder))));
-                         ASSERT_FALSE(CreateDirectoryA((s.m_strProgramFolder + "\\probe").c_str(), nullptr))
-                             << "the folder is still writable (running as root?)";
-                     },
-                     // The box names the folder it could not make, and why.
-                     {{kSwitch,
-                       std::string(kText107) +
-                           "\nKELO2 にアクセスする権限がありません。フォルダーの権限を確かめてから、"
-                           "もう一度お試しください。" +
-                           NextStep(107),
-                       "", false,
-                       [](const CToolSetup& s) {
-                           NothingSwitched(s);
-                           NoBackup(s);
-                           EXPECT_EQ(GetFileAttributesA((s.m_strProgramFolder + "\\KELO2").c_str()),
-                                     INVALID_FILE_ATTRIBUTES);
-                           EXPECT_FALSE(ReadBytes(s.Log())) << "no log can be written either";
-                       }}},
-                     [](CToolSetup& s) { RunUnixShell("chmod u+w " + ShellQuote(UnixPathOf(s.m_strProgramFolder))); }});
+    cases.push_back(
+        {"program folder not writable, so KELO2 cannot be made",
+         small,
+         [](CToolSetup& s, CHolds&) {
+             ASSERT_TRUE(RunUnixShell("chmod a-w " + ShellQuote(UnixPathOf(s.m_strProgramFolder))));
+             ASSERT_FALSE(CreateDirectoryA((s.m_strProgramFolder + "\\probe").c_str(), nullptr))
+                 << "the folder is still writable (running as root?)";
+         },
+         // The box names the folder it could not make, and why.
+         {{kSwitch,
+           std::string(kText107) +
+               "\nKELO2 を書き込めません。本ツールのフォルダーに書き込む権限がありません。本ツールを書き込める"
+               "フォルダー（ドキュメントなど）にコピーしてから、もう一度お試しください。" +
+               NextStep(107),
+           "", false,
+           [](const CToolSetup& s) {
+               NothingSwitched(s);
+               NoBackup(s);
+               EXPECT_EQ(GetFileAttributesA((s.m_strProgramFolder + "\\KELO2").c_str()), INVALID_FILE_ATTRIBUTES);
+               EXPECT_FALSE(ReadBytes(s.Log())) << "no log can be written either";
+           }}},
+         [](CToolSetup& s) { RunUnixShell("chmod u+w " + ShellQuote(UnixPathOf(s.m_strProgramFolder))); }});
 
     // Wine 8 makes no junction, but shows a Unix symbolic link to a folder as a reparse point.
     cases.push_back({"KELO2 a link to a folder outside the program folder",

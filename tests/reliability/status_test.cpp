@@ -349,7 +349,7 @@ TEST(Status, TheReportGoesToTheParentsConsole) {
 // /verify reads the whole backup: a whole one ends with 0, one file changed at its old size (which
 // no look at the folder's entries would see) ends with 144 and names it, a file it cannot read
 // with 8; with no CurVer it ends with 16, with no backup with 80, and a log it cannot write adds 4.
-// Only the log is written, and the output says what the log says.
+// Only the log and its line in the history are written, and the output says what the log says.
 TEST(Verify, EveryOutcomeHasItsCodeAndSummary) {
     const std::string damagedFile = "KELO2\\v5.0_ICON24\\02007.bmp";
     struct CCase {
@@ -391,10 +391,13 @@ TEST(Verify, EveryOutcomeHasItsCodeAndSummary) {
         EXPECT_EQ(code, c.code);
         CSeat after = SeatOf(setup);
         const std::string log = after.program["Tessival.log"];
+        const std::string history = after.program["TessivalHistory.log"];
         const bool logWritten = !(c.code & 0x04);
         if (!logWritten) EXPECT_EQ(log, before.program["Tessival.log"]) << "the log held open was written";
-        before.program.erase("Tessival.log");
-        after.program.erase("Tessival.log");
+        for (const char* written : {"Tessival.log", "TessivalHistory.log"}) {
+            before.program.erase(written);
+            after.program.erase(written);
+        }
         ExpectSame(before, after);
         const std::string output = ReadBytes(Output(setup)).value_or("");
         if (logWritten) EXPECT_EQ(output, log) << "the output is not the log";
@@ -411,6 +414,8 @@ TEST(Verify, EveryOutcomeHasItsCodeAndSummary) {
         EXPECT_EQ(summary, "[/verify] KELOⅡのバックアップの確認: ファイル " + std::to_string(c.files) +
                                "件、壊れている " + std::to_string(c.damaged) + "件、読めない " +
                                std::to_string(c.unreadable) + "件、終了コード " + std::to_string(c.code));
+        if (c.code == 0 || c.code == 0x90)
+            EXPECT_TRUE(history.ends_with(lines.back() + "\r\n")) << "the history's last line:\n" << history;
     }
 }
 

@@ -182,10 +182,20 @@ std::string RecordOf(const CFolders& f, const std::string& expected) {
     return expected.substr(0, 2) + f.Of(expected[2]) + "\\KELO2";
 }
 
-// The log of the last run names the record it could not write (a lasting key below a volatile one).
+// The log of the last run names the record it could not write (a lasting key below a volatile one),
+// with the error's number and the system's text for it.
 void RecordLineLogged(const CFolders& f) {
     const std::string log = ReadBytes(f.setup.Log()).value_or("");
-    EXPECT_NE(log.find("HKEY_LOCAL_MACHINE\\" + kRecord + " : 切り替えの記録を書き込めませんでした (エラー 1021)\r\n"),
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   ERROR_CHILD_MUST_BE_VOLATILE, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string system = text ? text : "";
+    if (text) LocalFree(text);
+    while (!system.empty() && (system.back() == '\n' || system.back() == '\r' || system.back() == ' '))
+        system.pop_back();
+    ASSERT_NE(system, "") << "the system has no text for error 1021";
+    EXPECT_NE(log.find("HKEY_LOCAL_MACHINE\\" + kRecord +
+                       " : 切り替えの記録を書き込めませんでした (エラー 1021: " + system + ")\r\n"),
               std::string::npos)
         << log;
 }

@@ -1,7 +1,7 @@
 // Nothing outside the tool's own places changes: a listing with a hash of every file on the
 // prefix's drive C:, taken before and after a switch, a restore and a switch, differs only in the
-// program folder's own files (KELO2 and its backups, the log, the table) and in the installed
-// bitmaps that the map names. The registry's HKEY_LOCAL_MACHINE\SOFTWARE (the 32-bit view the tool
+// program folder's own files (KELO2 and its backups, the log, the history, the table) and in the
+// installed bitmaps that the map names. The registry's HKEY_LOCAL_MACHINE\SOFTWARE (the 32-bit view the tool
 // sees) is listed the same way and may differ only below the tool's own key. The test runs alone,
 // so no other test's files or values move meanwhile.
 #include <gtest/gtest.h>
@@ -83,10 +83,11 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
     ListValues("SOFTWARE", valuesAfter);
     std::printf("[untouched] %zu files on C: listed and hashed in %.1f s\n", before.size(), (listed - started) / 1000);
 
-    // The tool's own files: everything below KELO2, the log and the table.
+    // The tool's own files: everything below KELO2, the log, the history and the table.
     const std::string kelo2 = setup.m_strProgramFolder + "\\KELO2\\";
+    const std::string history = setup.m_strProgramFolder + "\\TessivalHistory.log";
     auto own = [&](const std::string& path) {
-        return StartsWith(path, kelo2) || path == setup.Log() || path == setup.Table();
+        return StartsWith(path, kelo2) || path == setup.Log() || path == setup.Table() || path == history;
     };
     // The installed bitmaps the map switches (rows whose old-look bitmap exists).
     auto mapped = [&](const std::string& path) {
@@ -132,8 +133,9 @@ TEST(Untouched, ASwitchRestoreSwitchCycleChangesOnlyTheToolsOwnFilesAndTheMapped
     EXPECT_EQ(unexpected, std::vector<std::string>{});
     // The check saw the changes it allows: the mapped bitmaps of both sizes, the backup, log and table.
     EXPECT_EQ(mappedChanged, static_cast<int>(setup.m_oldLook[0].size() + setup.m_oldLook[1].size()));
-    // The backup's bitmaps and its two lists, the record of what the tool wrote, the log and the table.
-    EXPECT_EQ(ownSeen, static_cast<int>(setup.m_originals[0].size() + setup.m_originals[1].size()) + 2 + 1 + 2);
+    // The backup's bitmaps and its two lists, the record of what the tool wrote, the log, the history
+    // and the table.
+    EXPECT_EQ(ownSeen, static_cast<int>(setup.m_originals[0].size() + setup.m_originals[1].size()) + 2 + 1 + 3);
     std::printf("[untouched] %zu files before, %zu after; %d mapped bitmaps changed, %d files of the tool's own, "
                 "%zu elsewhere changed; %zu registry values, %d of them the tool's record\n",
                 before.size(), after.size(), mappedChanged, ownSeen, unexpected.size(), valuesAfter.size(), ownValues);
