@@ -34,7 +34,7 @@ struct CVersion {
                std::to_string(tweak);
     }
     std::u16string AboutText() const {
-        const std::string digits = std::to_string(major) + "." + std::to_string(minor);
+        const std::string digits = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
         return u"KELOⅡアイコン切り替え Version " + std::u16string(digits.begin(), digits.end());
     }
 };
@@ -274,14 +274,14 @@ CVersionSeen VersionSeenIn(const std::string& exe) {
 TEST(ExeVersion, EveryVersionInTheResourcesComesFromTheProjectVersion) {
     // The second program is the same script built with version 2.3.4.5: nothing in it may still
     // say the project's version.
-    // The About box shows the major and minor parts alone.
+    // The About box shows the major, minor and patch parts: the release's name.
     const struct {
         std::string exe;
         CVersion version;
         std::u16string aboutText;
     } cases[] = {
         {ExePath(), kProjectVersion, kProjectVersion.AboutText()},
-        {WindowsPathOf(TESSIVAL_OTHER_VERSION_EXE), {2, 3, 4, 5}, u"KELOⅡアイコン切り替え Version 2.3"},
+        {WindowsPathOf(TESSIVAL_OTHER_VERSION_EXE), {2, 3, 4, 5}, u"KELOⅡアイコン切り替え Version 2.3.4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exe);
