@@ -105,12 +105,15 @@ for needle in ["KELOⅡのアイコンをKELOライクにする", "KELOⅡのア
 # with every option, the ways to wait for the program, the elevation prompt, and every exit code
 # that src/runs/exit_codes.h defines (a stop with the bits it always carries, as the tables give it).
 admin = plain_text("ADMIN.txt")
+# The one script it may name is the one that signs a zip built from the source.
 for mark in ["**", "`", "](", "---", "scripts/", "README.md"]:
-    check(mark not in admin, "ADMIN.txt holds %r, which is Markdown or not for administrators" % mark)
+    check(mark not in admin.replace("scripts/package.sh --sign", ""),
+          "ADMIN.txt holds %r, which is Markdown or not for administrators" % mark)
 for number, line in enumerate(admin.split("\n"), 1):
     check(not line.startswith("#"), "ADMIN.txt line %d is a Markdown heading: %s" % (number, line))
 for needle in ["/switch", "/restore", "/status", "/verify", "/catalog", "/?", "start /wait", "Start-Process",
-               "-Wait", "-RedirectStandardOutput", "ユーザーアカウント制御", "Tessival.com", "Shift-JIS", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessival"]:
+               "-Wait", "-RedirectStandardOutput", "ユーザーアカウント制御", "Tessival.com", "Shift-JIS", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessival",
+               "SHA256SUMS", "certutil -hashfile", "Get-FileHash", "scripts/package.sh --sign", "signtool sign"]:
     check(needle in admin, "ADMIN.txt does not mention " + needle)
 listed = set(int(n) for n in re.findall(r"^ {4}([0-9]+) ", admin, re.M))
 codes = {}
