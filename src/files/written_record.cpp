@@ -7,9 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "files/switch_state.h"
 #include "win/ansi_text.h"
@@ -39,21 +38,57 @@ std::vector<std::string_view> Fields(std::string_view line, std::size_t count) {
     return fields;
 }
 
-// A folder's plain files but the backup's list: folded name -> name, size and last-write time.
-struct CWalked {
-    std::string m_strName;
-    std::uint64_t m_nSize = 0;
-    std::uint64_t m_nTime = 0;
-};
-std::vector<CWalked> Walk(const std::string& folder) {
-    std::vector<CWalked> files;
-    CFileEnumerator walk(folder);
-    for (std::string name; walk.Next(name);) {
-        if (IsBackupListFile(name)) continue;
-        files.push_back({name, walk.Size(), walk.LastWrite()});
+// A folder's plain files but the backup's list, with the size and last-write time of each, in
+// the order of the walk: fixed records and one block of names, searched by halves of their order
+// by folded name.
+class CWalk {
+public:
+    explicit CWalk(const std::string& folder) {
+        CFileEnumerator walk(folder);
+        for (std::string name; walk.Next(name);) {
+            if (IsBackupListFile(name)) continue;
+            m_files.push_back({static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint32_t>(name.size()),
+                               walk.Size(), walk.LastWrite()});
+            m_names += name;
+        }
+        m_files.shrink_to_fit();
+        m_order.resize(m_files.size());
+        for (std::size_t i = 0; i < m_order.size(); ++i) m_order[i] = static_cast<std::uint32_t>(i);
+        std::sort(m_order.begin(), m_order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return CompareFileNames(Name(m_files[a]), Name(m_files[b])) < 0;
+        });
     }
-    return files;
-}
+#pragma pack(push, 4)
+    struct CFile {
+        std::uint32_t m_nName;
+        std::uint32_t m_nLength;
+        std::uint64_t m_nSize;
+        std::uint64_t m_nTime;
+    };
+#pragma pack(pop)
+    std::string_view Name(const CFile& file) const {
+        return std::string_view(m_names).substr(file.m_nName, file.m_nLength);
+    }
+    // The file of name, in any case of its ASCII letters; null when the folder has none.
+    const CFile* Find(std::string_view name) const {
+        const auto it =
+            std::lower_bound(m_order.begin(), m_order.end(), name, [this](std::uint32_t i, std::string_view key) {
+                return CompareFileNames(Name(m_files[i]), key) < 0;
+            });
+        return it == m_order.end() || CompareFileNames(Name(m_files[*it]), name) != 0 ? nullptr : &m_files[*it];
+    }
+    std::size_t Index(const CFile* file) const {
+        return static_cast<std::size_t>(file - m_files.data());
+    }
+    const std::vector<CFile>& Files() const {
+        return m_files;
+    }
+
+private:
+    std::vector<CFile> m_files;
+    std::vector<std::uint32_t> m_order; // m_files' indices by folded name
+    std::string m_names;
+};
 
 // The bytes' size and checksum; false when the file cannot be read.
 bool SumOf(const std::string& path, std::uint64_t& size, std::uint64_t& sum) {
@@ -111,46 +146,162 @@ std::string WrittenRecordPath(const CIconSet& backupSet) {
     return folder.substr(0, folder.size() - suffix) + kWrittenRecordFile;
 }
 
-void CWrittenRecord::Add(std::size_t size, const std::string& name, const CWrittenFile& file) {
-    CTarget& target = m_targets[{size, FoldFileName(name)}];
-    target.m_nSize = size;
-    target.m_strName = name;
-    for (const CWrittenFile& had : target.m_files)
-        if (had == file) return;
-    target.m_files.push_back(file);
+CWrittenFile CWrittenFiles::iterator::operator*() const {
+    const auto& entry = m_pRecord->m_entries[m_nEntry];
+    return {entry.m_nSize, entry.m_nTime, entry.m_nSum, entry.m_bKnown};
 }
 
-const std::vector<CWrittenFile>* CWrittenRecord::Find(std::size_t size, const std::string& name) const {
-    const auto it = m_targets.find({size, FoldFileName(name)});
-    return it == m_targets.end() ? nullptr : &it->second.m_files;
+CWrittenFiles::iterator& CWrittenFiles::iterator::operator++() {
+    m_nEntry = m_pRecord->FirstLive(m_pRecord->m_entries[m_nEntry].m_nNext);
+    return *this;
+}
+
+std::uint32_t CWrittenRecord::FirstLive(std::uint32_t entry) const {
+    while (entry != kNone && !m_entries[entry].m_bLive) entry = m_entries[entry].m_nNext;
+    return entry;
+}
+
+std::string_view CWrittenRecord::NameAt(std::uint32_t offset) const {
+    const auto length = static_cast<unsigned char>(m_names[offset]);
+    if (length < 255) return std::string_view(m_names).substr(offset + 1, length);
+    std::uint32_t longer = 0;
+    std::memcpy(&longer, m_names.data() + offset + 1, sizeof longer);
+    return std::string_view(m_names).substr(offset + 5, longer);
+}
+
+std::uint32_t CWrittenRecord::AddName(std::string_view name) {
+    const auto offset = static_cast<std::uint32_t>(m_names.size());
+    if (name.size() < 255) {
+        m_names += static_cast<char>(name.size());
+    } else {
+        const auto length = static_cast<std::uint32_t>(name.size());
+        m_names += static_cast<char>(255);
+        m_names.append(reinterpret_cast<const char*>(&length), sizeof length);
+    }
+    m_names += name;
+    return offset;
+}
+
+std::size_t CWrittenRecord::SlotOf(std::size_t size, std::string_view name) const {
+    // FNV-1a of the size and the folded name.
+    std::uint32_t hash = 2166136261u ^ static_cast<std::uint32_t>(size);
+    hash *= 16777619u;
+    for (const char c : FoldFileName(name)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t first = m_slots[slot];
+        if (first == kNone) return slot;
+        const CEntry& entry = m_entries[first];
+        if (entry.m_nSizeIndex == size && CompareFileNames(NameAt(entry.m_nName), name) == 0) return slot;
+    }
+}
+
+void CWrittenRecord::Grow() {
+    // At most three slots in four taken, so that every search ends at an empty one soon.
+    if (!m_slots.empty() && 4 * (m_nTargets + 1) <= 3 * m_slots.size()) return;
+    std::vector<std::uint32_t> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 64 : 2 * old.size(), kNone);
+    for (const std::uint32_t first : old) {
+        if (first == kNone) continue;
+        const CEntry& entry = m_entries[first];
+        m_slots[SlotOf(entry.m_nSizeIndex, NameAt(entry.m_nName))] = first;
+    }
+}
+
+void CWrittenRecord::Reserve(std::size_t entries) {
+    m_entries.reserve(m_entries.size() + entries);
+}
+
+void CWrittenRecord::Add(std::size_t size, const std::string& name, const CWrittenFile& file) {
+    Grow();
+    const std::size_t slot = SlotOf(size, name);
+    CEntry fresh;
+    fresh.m_nSize = file.m_nSize;
+    fresh.m_nTime = file.m_nTime;
+    fresh.m_nSum = file.m_nSum;
+    fresh.m_bKnown = file.m_bKnown;
+    fresh.m_bLive = true;
+    fresh.m_nSizeIndex = static_cast<std::uint8_t>(size);
+    if (m_slots[slot] == kNone) {
+        fresh.m_nName = AddName(name);
+        m_slots[slot] = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.push_back(fresh);
+        ++m_nTargets;
+        ++m_nLive;
+        return;
+    }
+    // The target is named as it was last given.
+    CEntry& first = m_entries[m_slots[slot]];
+    if (NameAt(first.m_nName) != name) first.m_nName = AddName(name);
+    fresh.m_nName = first.m_nName;
+    std::uint32_t last = m_slots[slot];
+    for (std::uint32_t e = last; e != kNone; e = m_entries[e].m_nNext) {
+        const CEntry& had = m_entries[e];
+        if (had.m_bLive && had.m_nSize == file.m_nSize && had.m_nTime == file.m_nTime && had.m_nSum == file.m_nSum &&
+            had.m_bKnown == file.m_bKnown)
+            return;
+        last = e;
+    }
+    ++m_nLive;
+    // A removed entry at the chain's end takes the new one in its place: the order is the same.
+    if (!m_entries[last].m_bLive) {
+        fresh.m_nNext = kNone;
+        m_entries[last] = fresh;
+        return;
+    }
+    m_entries[last].m_nNext = static_cast<std::uint32_t>(m_entries.size());
+    m_entries.push_back(fresh);
+}
+
+CWrittenFiles CWrittenRecord::Find(std::size_t size, const std::string& name) const {
+    if (m_slots.empty()) return {};
+    const std::uint32_t first = m_slots[SlotOf(size, name)];
+    if (first == kNone) return {};
+    const std::uint32_t live = FirstLive(first);
+    return live == kNone ? CWrittenFiles() : CWrittenFiles(this, live);
 }
 
 void CWrittenRecord::Remove(std::size_t size, const std::string& name, const CWrittenFile& file) {
-    const auto it = m_targets.find({size, FoldFileName(name)});
-    if (it == m_targets.end()) return;
-    std::erase(it->second.m_files, file);
-    if (it->second.m_files.empty()) m_targets.erase(it);
+    if (m_slots.empty()) return;
+    for (std::uint32_t e = m_slots[SlotOf(size, name)]; e != kNone; e = m_entries[e].m_nNext) {
+        CEntry& had = m_entries[e];
+        if (had.m_bLive && had.m_nSize == file.m_nSize && had.m_nTime == file.m_nTime && had.m_nSum == file.m_nSum &&
+            had.m_bKnown == file.m_bKnown) {
+            had.m_bLive = false;
+            --m_nLive;
+        }
+    }
 }
 
 void CWrittenRecord::DropUnknown(std::size_t size, const std::string& name) {
-    const auto it = m_targets.find({size, FoldFileName(name)});
-    if (it == m_targets.end()) return;
-    std::erase_if(it->second.m_files, [](const CWrittenFile& file) { return !file.m_bKnown; });
-    if (it->second.m_files.empty()) m_targets.erase(it);
+    if (m_slots.empty()) return;
+    for (std::uint32_t e = m_slots[SlotOf(size, name)]; e != kNone; e = m_entries[e].m_nNext) {
+        CEntry& had = m_entries[e];
+        if (had.m_bLive && !had.m_bKnown) {
+            had.m_bLive = false;
+            --m_nLive;
+        }
+    }
 }
 
 ListState CWrittenRecord::Read(const std::string& path, CHoldBudget* holds, CCopyFailure* failure) {
-    m_targets.clear();
-    m_bInProgress = false;
-    m_bComplete = true;
+    *this = CWrittenRecord();
     std::string text;
     if (const ListState read = ReadJournalText(path, text, holds, failure); read != ListState::kGood) return read;
     const auto damaged = [&] {
-        m_targets.clear();
+        const bool inProgress = m_bInProgress, complete = m_bComplete;
+        *this = CWrittenRecord();
+        m_bInProgress = inProgress;
+        m_bComplete = complete;
         return ListState::kDamaged;
     };
+    // One entry a line, at most: room for them all before the first.
+    std::size_t lines = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ++lines;
+    Reserve(lines);
     std::size_t lineNo = 0, files = 0;
     bool ended = false;
+    std::string name;
     for (std::size_t start = 0; start < text.size(); ++lineNo) {
         const std::size_t end = text.find("\r\n", start);
         if (end == std::string::npos || ended) return damaged();
@@ -186,7 +337,8 @@ ListState CWrittenRecord::Read(const std::string& path, CHoldBudget* holds, CCop
             if (f[3].size() != 16 || !ParseJournalNumber(f[3], 16, file.m_nSum)) return damaged();
             file.m_bKnown = true;
         }
-        Add(f[0] == "16" ? 0 : 1, std::string(f[4]), file);
+        name.assign(f[4]);
+        Add(f[0] == "16" ? 0 : 1, name, file);
         ++files;
     }
     if (!ended) return damaged();
@@ -194,28 +346,55 @@ ListState CWrittenRecord::Read(const std::string& path, CHoldBudget* holds, CCop
 }
 
 DWORD CWrittenRecord::Write(const std::string& path, CHoldBudget* holds, CCopyFailure* failure) const {
-    std::string text = std::string(kHeader) + "\r\n";
-    text += m_bInProgress ? "state\tin-progress\r\n" : "state\tdone\r\n";
-    text += m_bComplete ? "complete\tyes\r\n" : "complete\tno\r\n";
-    std::size_t files = 0;
-    for (const auto& [key, target] : m_targets) {
-        for (const CWrittenFile& file : target.m_files) {
-            char numbers[96];
-            std::snprintf(numbers, sizeof numbers, "%s\t%llu\t%016llx\t", target.m_nSize == 0 ? "16" : "24",
-                          static_cast<unsigned long long>(file.m_nSize), static_cast<unsigned long long>(file.m_nTime));
-            text += numbers;
-            if (file.m_bKnown) {
-                std::snprintf(numbers, sizeof numbers, "%016llx", static_cast<unsigned long long>(file.m_nSum));
-                text += numbers;
-            } else {
-                text += "-";
+    // The targets in the order of their sizes and folded names, each with its entries in turn.
+    std::vector<std::uint32_t> targets;
+    targets.reserve(m_nTargets);
+    for (const std::uint32_t first : m_slots)
+        if (first != kNone && FirstLive(first) != kNone) targets.push_back(first);
+    std::sort(targets.begin(), targets.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const CEntry &ea = m_entries[a], &eb = m_entries[b];
+        if (ea.m_nSizeIndex != eb.m_nSizeIndex) return ea.m_nSizeIndex < eb.m_nSizeIndex;
+        return CompareFileNames(NameAt(ea.m_nName), NameAt(eb.m_nName)) < 0;
+    });
+    std::size_t next = 0, files = 0;
+    bool started = false;
+    return WriteJournalFile(
+        path,
+        [&](std::string& piece) {
+            if (!started) {
+                started = true;
+                piece.append(kHeader).append("\r\n");
+                piece.append(m_bInProgress ? "state\tin-progress\r\n" : "state\tdone\r\n");
+                piece.append(m_bComplete ? "complete\tyes\r\n" : "complete\tno\r\n");
             }
-            text += "\t" + target.m_strName + "\r\n";
-            ++files;
-        }
-    }
-    text += "end\t" + std::to_string(files) + "\r\n";
-    return WriteJournalFile(path, text, holds, failure);
+            // A few hundred targets a piece.
+            for (const std::size_t stop = std::min(targets.size(), next + 512); next < stop; ++next) {
+                const CEntry& first = m_entries[targets[next]];
+                const std::string_view name = NameAt(first.m_nName);
+                for (std::uint32_t e = targets[next]; e != kNone; e = m_entries[e].m_nNext) {
+                    const CEntry& entry = m_entries[e];
+                    if (!entry.m_bLive) continue;
+                    char numbers[96];
+                    std::snprintf(numbers, sizeof numbers, "%s\t%llu\t%016llx\t", first.m_nSizeIndex == 0 ? "16" : "24",
+                                  static_cast<unsigned long long>(entry.m_nSize),
+                                  static_cast<unsigned long long>(entry.m_nTime));
+                    piece += numbers;
+                    if (entry.m_bKnown) {
+                        std::snprintf(numbers, sizeof numbers, "%016llx",
+                                      static_cast<unsigned long long>(entry.m_nSum));
+                        piece += numbers;
+                    } else {
+                        piece += "-";
+                    }
+                    piece.append("\t").append(name).append("\r\n");
+                    ++files;
+                }
+            }
+            if (next < targets.size()) return true;
+            piece.append("end\t").append(std::to_string(files)).append("\r\n");
+            return false;
+        },
+        holds, failure);
 }
 
 bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
@@ -252,38 +431,43 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
         const bool listed = state.m_listStates[s] == ListState::kGood;
         // The checksums of a size whose list is not whole (or absent) say nothing: by size and time only.
         const bool trusted = state.m_bTrusted && listed;
-        std::unordered_map<std::string, CWalked> backup;
-        for (CWalked& file : Walk(sizes[s].m_strTo)) backup.emplace(FoldFileName(file.m_strName), std::move(file));
+        const CWalk backup(sizes[s].m_strTo);
+        std::vector<bool> matched(backup.Files().size()); // backup files with an installed one
         const std::string backupFolder = AddTrailingSeparator(sizes[s].m_strTo);
         if (state.m_listStates[s] == ListState::kDamaged) state.m_damaged[s].push_back(backupFolder + kBackupListFile);
         if (listed) {
-            for (const auto& [key, entry] : state.m_lists[s]) {
-                const auto there = backup.find(key);
-                if (entry.m_bLost || there == backup.end() || there->second.m_nSize != entry.m_nSize)
+            for (const CListedFile& entry : state.m_lists[s]) {
+                const CWalk::CFile* there = backup.Find(entry.m_strName);
+                if (entry.m_bLost || !there || there->m_nSize != entry.m_nSize)
                     state.m_damaged[s].push_back(backupFolder + entry.m_strName);
             }
         }
         const std::string installedFolder = AddTrailingSeparator(sizes[s].m_strFrom);
-        std::unordered_set<std::string> installed;
-        for (const CWalked& file : Walk(sizes[s].m_strFrom)) {
-            const std::string key = FoldFileName(file.m_strName);
-            installed.insert(key);
-            const auto inBackup = backup.find(key);
-            const CListedFile* entry = listed ? state.m_lists[s].Find(file.m_strName) : nullptr;
-            const bool original = entry ? !entry->m_bLost : inBackup != backup.end();
-            const std::vector<CWrittenFile>* written = state.m_record.Find(s, file.m_strName);
-            CInstalledFile result{file.m_strName, InstalledKind::kOriginal};
-            const bool sameAsBackup = original && inBackup != backup.end() &&
-                                      inBackup->second.m_nSize == file.m_nSize &&
-                                      inBackup->second.m_nTime == file.m_nTime;
+        const CWalk installed(sizes[s].m_strFrom);
+        // Every installed file, and each backup file that is not installed: room made once.
+        std::size_t missing = 0;
+        if (listed) {
+            for (const CListedFile& listedFile : state.m_lists[s]) missing += !installed.Find(listedFile.m_strName);
+        } else {
+            for (const CWalk::CFile& file : backup.Files()) missing += !installed.Find(backup.Name(file));
+        }
+        out.reserve(installed.Files().size() + missing);
+        std::string name;
+        for (const CWalk::CFile& file : installed.Files()) {
+            name.assign(installed.Name(file));
+            const CWalk::CFile* inBackup = backup.Find(name);
+            const CListedFile* entry = listed ? state.m_lists[s].Find(name) : nullptr;
+            const bool original = entry ? !entry->m_bLost : inBackup != nullptr;
+            const CWrittenFiles written = state.m_record.Find(s, name);
+            CInstalledFile result{name, InstalledKind::kOriginal};
+            const bool sameAsBackup =
+                original && inBackup && inBackup->m_nSize == file.m_nSize && inBackup->m_nTime == file.m_nTime;
             bool sameAsWritten = false, halfWritten = false;
-            if (written) {
-                for (const CWrittenFile& w : *written) {
-                    if (!w.m_bKnown) halfWritten = true;
-                    if (w.m_bKnown && w.m_nSize == file.m_nSize && w.m_nTime == file.m_nTime) sameAsWritten = true;
-                }
+            for (const CWrittenFile& w : written) {
+                if (!w.m_bKnown) halfWritten = true;
+                if (w.m_bKnown && w.m_nSize == file.m_nSize && w.m_nTime == file.m_nTime) sameAsWritten = true;
             }
-            if (inBackup != backup.end()) backup.erase(inBackup);
+            if (inBackup) matched[backup.Index(inBackup)] = true;
             // A copy cut off in place leaves the target's old time on new bytes: size and time
             // say nothing about a target whose copy did not end well.
             if (halfWritten) {
@@ -301,13 +485,13 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
                 // Size or time disagree (or agree with both): the bytes tell.
                 std::uint64_t size = 0, sum = 0;
                 result.m_kind = InstalledKind::kNewerOriginal;
-                if (!SumOf(installedFolder + file.m_strName, size, sum)) {
+                if (!SumOf(installedFolder + name, size, sum)) {
                     // Unreadable now (held): left as it is, and not taken for anyone's.
                     result.m_kind = InstalledKind::kUnknownChanged;
                 } else if (entry && !entry->m_bLost && entry->m_nSize == size && entry->m_nSum == sum) {
                     result.m_kind = InstalledKind::kOriginal;
-                } else if (written) {
-                    for (const CWrittenFile& w : *written)
+                } else {
+                    for (const CWrittenFile& w : written)
                         if (w.m_bKnown && w.m_nSize == size && w.m_nSum == sum)
                             result.m_kind = InstalledKind::kToolsOwn;
                 }
@@ -317,10 +501,13 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
         // What the backup holds that is not installed: its list's files (lost or damaged ones too,
         // which the restore notes), or with no list the rest of its folder.
         if (listed) {
-            for (const auto& [key, listedFile] : state.m_lists[s])
-                if (!installed.count(key)) out.push_back({listedFile.m_strName, InstalledKind::kMissing});
+            for (const CListedFile& listedFile : state.m_lists[s])
+                if (!installed.Find(listedFile.m_strName))
+                    out.push_back({listedFile.m_strName, InstalledKind::kMissing});
         } else {
-            for (auto& [key, file] : backup) out.push_back({file.m_strName, InstalledKind::kMissing});
+            for (const CWalk::CFile& file : backup.Files())
+                if (!matched[backup.Index(&file)])
+                    out.push_back({std::string(backup.Name(file)), InstalledKind::kMissing});
         }
     }
     return ok;
@@ -342,19 +529,32 @@ bool RecordNewBackup(CWorkContext& work) {
 bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
     const CSizeFolders sizes = SizeFolders(work.m_oldLookSet, work.m_installedSet);
     for (std::size_t s = 0; s < sizes.size(); ++s) {
-        std::unordered_map<std::string, CWalked> sources;
-        for (CWalked& file : Walk(sizes[s].m_strFrom)) sources.emplace(FoldFileName(file.m_strName), std::move(file));
-        std::unordered_set<std::string> installed;
-        for (const CInstalledFile& file : state.m_files[s])
-            if (file.m_kind != InstalledKind::kMissing) installed.insert(FoldFileName(file.m_strName));
+        const CWalk sources(sizes[s].m_strFrom);
+        // The installed files, by folded name.
+        const std::vector<CInstalledFile>& files = state.m_files[s];
+        std::vector<std::uint32_t> installed;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (files[i].m_kind != InstalledKind::kMissing) installed.push_back(static_cast<std::uint32_t>(i));
+        const auto byName = [&](std::uint32_t a, std::uint32_t b) {
+            return CompareFileNames(files[a].m_strName, files[b].m_strName) < 0;
+        };
+        std::sort(installed.begin(), installed.end(), byName);
+        const auto isInstalled = [&](const std::string& name) {
+            const auto it = std::lower_bound(
+                installed.begin(), installed.end(), name,
+                [&](std::uint32_t i, const std::string& key) { return CompareFileNames(files[i].m_strName, key) < 0; });
+            return it != installed.end() && CompareFileNames(files[*it].m_strName, name) == 0;
+        };
         std::vector<CWrittenFile>& pending = state.m_pending[s];
         pending.assign(work.m_records.size(), CWrittenFile());
+        state.m_record.Reserve(work.m_records.size());
         for (std::size_t i = 0; i < work.m_records.size(); ++i) {
             const CIconMapRecord& row = *work.m_records[i];
-            const auto source = sources.find(FoldFileName(BitmapPath("", row.m_strOldId)));
-            if (source == sources.end() || !installed.count(FoldFileName(TargetName(row)))) continue;
-            pending[i] = {source->second.m_nSize, source->second.m_nTime, 0, false};
-            state.m_record.Add(s, TargetName(row), pending[i]);
+            const CWalk::CFile* source = sources.Find(BitmapPath("", row.m_strOldId));
+            const std::string target = TargetName(row);
+            if (!source || !isInstalled(target)) continue;
+            pending[i] = {source->m_nSize, source->m_nTime, 0, false};
+            state.m_record.Add(s, target, pending[i]);
         }
     }
     state.m_record.m_bInProgress = true;
@@ -413,11 +613,11 @@ bool WrittenStillInstalled(const CWorkContext& work) {
     if (record.Read(WrittenRecordPath(work.m_backupSet), &work.m_holds, &failure) != ListState::kGood) return false;
     const CSizeFolders sizes = SizeFolders(work.m_installedSet, work.m_installedSet);
     for (std::size_t s = 0; s < sizes.size(); ++s) {
-        for (const CWalked& file : Walk(sizes[s].m_strFrom)) {
-            const std::vector<CWrittenFile>* written = record.Find(s, file.m_strName);
-            if (!written) continue;
-            for (const CWrittenFile& w : *written)
-                if (!w.m_bKnown || (w.m_nSize == file.m_nSize && w.m_nTime == file.m_nTime)) return true;
+        CFileEnumerator walk(sizes[s].m_strFrom);
+        for (std::string name; walk.Next(name);) {
+            if (IsBackupListFile(name)) continue;
+            for (const CWrittenFile& w : record.Find(s, name))
+                if (!w.m_bKnown || (w.m_nSize == walk.Size() && w.m_nTime == walk.LastWrite())) return true;
         }
     }
     return false;
