@@ -38,20 +38,17 @@ std::vector<std::string_view> Fields(std::string_view line, std::size_t count) {
     return fields;
 }
 
-// A folder's plain files but the backup's list, with the size and last-write time of each, in
-// the order of the walk: fixed records and one block of names, searched by halves of their order
-// by folded name.
+// Plain files with the size and last-write time of each, in the order they were added: fixed
+// records and one block of names, searched by halves of their order by folded name.
 class CWalk {
 public:
-    explicit CWalk(const std::string& folder) {
-        CFileEnumerator walk(folder);
-        for (std::string name; walk.Next(name);) {
-            if (IsBackupListFile(name)) continue;
-            m_files.push_back({static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint32_t>(name.size()),
-                               walk.Size(), walk.LastWrite()});
-            m_names += name;
-        }
-        m_files.shrink_to_fit();
+    void Add(const std::string& name, std::uint64_t size, std::uint64_t time) {
+        m_files.push_back(
+            {static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint32_t>(name.size()), size, time});
+        m_names += name;
+    }
+    // Once every file is added, before the first Find.
+    void Sort() {
         m_order.resize(m_files.size());
         for (std::size_t i = 0; i < m_order.size(); ++i) m_order[i] = static_cast<std::uint32_t>(i);
         std::sort(m_order.begin(), m_order.end(), [this](std::uint32_t a, std::uint32_t b) {
@@ -431,32 +428,57 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
         const bool listed = state.m_listStates[s] == ListState::kGood;
         // The checksums of a size whose list is not whole (or absent) say nothing: by size and time only.
         const bool trusted = state.m_bTrusted && listed;
-        const CWalk backup(sizes[s].m_strTo);
-        std::vector<bool> matched(backup.Files().size()); // backup files with an installed one
+        const CBackupList& list = state.m_lists[s];
+        const std::size_t listSize = listed ? list.Size() : 0;
+        const auto placeOf = [&](const CListedFile* entry) { return static_cast<std::size_t>(entry - &*list.begin()); };
+        // The backup folder's walk: for a listed folder each entry's size and time by its place in
+        // the list, and the files the list does not name (with no list, every file) beside.
+        struct CSeen {
+            std::uint64_t m_nSize = 0;
+            std::uint64_t m_nTime = 0;
+        };
+        std::vector<CSeen> seen(listSize);
+        std::vector<bool> inFolder(listSize), installedToo(listSize);
+        CWalk unlisted;
+        {
+            CFileEnumerator walk(sizes[s].m_strTo);
+            for (std::string name; walk.Next(name);) {
+                if (IsBackupListFile(name)) continue;
+                if (const CListedFile* entry = listed ? list.Find(name) : nullptr) {
+                    seen[placeOf(entry)] = {walk.Size(), walk.LastWrite()};
+                    inFolder[placeOf(entry)] = true;
+                } else {
+                    unlisted.Add(name, walk.Size(), walk.LastWrite());
+                }
+            }
+            unlisted.Sort();
+        }
+        std::vector<bool> unlistedInstalled(unlisted.Files().size());
         const std::string backupFolder = AddTrailingSeparator(sizes[s].m_strTo);
         if (state.m_listStates[s] == ListState::kDamaged) state.m_damaged[s].push_back(backupFolder + kBackupListFile);
-        if (listed) {
-            for (const CListedFile& entry : state.m_lists[s]) {
-                const CWalk::CFile* there = backup.Find(entry.m_strName);
-                if (entry.m_bLost || !there || there->m_nSize != entry.m_nSize)
-                    state.m_damaged[s].push_back(backupFolder + entry.m_strName);
-            }
+        for (std::size_t i = 0; i < listSize; ++i) {
+            const CListedFile& entry = *(list.begin() + static_cast<std::ptrdiff_t>(i));
+            if (entry.m_bLost || !inFolder[i] || seen[i].m_nSize != entry.m_nSize)
+                state.m_damaged[s].push_back(backupFolder + entry.m_strName);
         }
         const std::string installedFolder = AddTrailingSeparator(sizes[s].m_strFrom);
-        const CWalk installed(sizes[s].m_strFrom);
-        // Every installed file, and each backup file that is not installed: room made once.
-        std::size_t missing = 0;
-        if (listed) {
-            for (const CListedFile& listedFile : state.m_lists[s]) missing += !installed.Find(listedFile.m_strName);
-        } else {
-            for (const CWalk::CFile& file : backup.Files()) missing += !installed.Find(backup.Name(file));
-        }
-        out.reserve(installed.Files().size() + missing);
-        std::string name;
-        for (const CWalk::CFile& file : installed.Files()) {
-            name.assign(installed.Name(file));
-            const CWalk::CFile* inBackup = backup.Find(name);
-            const CListedFile* entry = listed ? state.m_lists[s].Find(name) : nullptr;
+        // As many as the backup holds, as a rule: room made once.
+        out.reserve(listed ? listSize : unlisted.Files().size());
+        CFileEnumerator walk(sizes[s].m_strFrom);
+        for (std::string name; walk.Next(name);) {
+            if (IsBackupListFile(name)) continue;
+            const CSeen file{walk.Size(), walk.LastWrite()};
+            const CListedFile* entry = listed ? list.Find(name) : nullptr;
+            const CSeen* inBackup = nullptr;
+            CSeen unlistedSeen;
+            if (entry) {
+                installedToo[placeOf(entry)] = true;
+                if (inFolder[placeOf(entry)]) inBackup = &seen[placeOf(entry)];
+            } else if (const CWalk::CFile* other = unlisted.Find(name)) {
+                unlistedInstalled[unlisted.Index(other)] = true;
+                unlistedSeen = {other->m_nSize, other->m_nTime};
+                inBackup = &unlistedSeen;
+            }
             const bool original = entry ? !entry->m_bLost : inBackup != nullptr;
             const CWrittenFiles written = state.m_record.Find(s, name);
             CInstalledFile result{name, InstalledKind::kOriginal};
@@ -467,7 +489,6 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
                 if (!w.m_bKnown) halfWritten = true;
                 if (w.m_bKnown && w.m_nSize == file.m_nSize && w.m_nTime == file.m_nTime) sameAsWritten = true;
             }
-            if (inBackup) matched[backup.Index(inBackup)] = true;
             // A copy cut off in place leaves the target's old time on new bytes: size and time
             // say nothing about a target whose copy did not end well.
             if (halfWritten) {
@@ -501,13 +522,14 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
         // What the backup holds that is not installed: its list's files (lost or damaged ones too,
         // which the restore notes), or with no list the rest of its folder.
         if (listed) {
-            for (const CListedFile& listedFile : state.m_lists[s])
-                if (!installed.Find(listedFile.m_strName))
-                    out.push_back({listedFile.m_strName, InstalledKind::kMissing});
+            for (std::size_t i = 0; i < listSize; ++i)
+                if (!installedToo[i])
+                    out.push_back(
+                        {(list.begin() + static_cast<std::ptrdiff_t>(i))->m_strName, InstalledKind::kMissing});
         } else {
-            for (const CWalk::CFile& file : backup.Files())
-                if (!matched[backup.Index(&file)])
-                    out.push_back({std::string(backup.Name(file)), InstalledKind::kMissing});
+            for (const CWalk::CFile& file : unlisted.Files())
+                if (!unlistedInstalled[unlisted.Index(&file)])
+                    out.push_back({std::string(unlisted.Name(file)), InstalledKind::kMissing});
         }
     }
     return ok;
@@ -528,35 +550,65 @@ bool RecordNewBackup(CWorkContext& work) {
 
 bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
     const CSizeFolders sizes = SizeFolders(work.m_oldLookSet, work.m_installedSet);
+    const std::size_t rowCount = work.m_records.size();
+    const auto oldLook = [&](std::uint32_t i) { return BitmapPath("", work.m_records[i]->m_strOldId); };
+    // The rows by the old look they copy, for the walk of each old-look folder to find them.
+    std::vector<std::uint32_t> bySource(rowCount);
+    for (std::size_t i = 0; i < rowCount; ++i) bySource[i] = static_cast<std::uint32_t>(i);
+    std::sort(bySource.begin(), bySource.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return CompareFileNames(oldLook(a), oldLook(b)) < 0; });
+    std::size_t adds = 0;
+    std::array<std::vector<bool>, 2> writes;
     for (std::size_t s = 0; s < sizes.size(); ++s) {
-        const CWalk sources(sizes[s].m_strFrom);
         // The installed files, by folded name.
         const std::vector<CInstalledFile>& files = state.m_files[s];
         std::vector<std::uint32_t> installed;
         for (std::size_t i = 0; i < files.size(); ++i)
             if (files[i].m_kind != InstalledKind::kMissing) installed.push_back(static_cast<std::uint32_t>(i));
-        const auto byName = [&](std::uint32_t a, std::uint32_t b) {
+        std::sort(installed.begin(), installed.end(), [&](std::uint32_t a, std::uint32_t b) {
             return CompareFileNames(files[a].m_strName, files[b].m_strName) < 0;
-        };
-        std::sort(installed.begin(), installed.end(), byName);
+        });
         const auto isInstalled = [&](const std::string& name) {
             const auto it = std::lower_bound(
                 installed.begin(), installed.end(), name,
                 [&](std::uint32_t i, const std::string& key) { return CompareFileNames(files[i].m_strName, key) < 0; });
             return it != installed.end() && CompareFileNames(files[*it].m_strName, name) == 0;
         };
+        // Each row's old look, with its size and time, as the walk of the folder finds it.
         std::vector<CWrittenFile>& pending = state.m_pending[s];
-        pending.assign(work.m_records.size(), CWrittenFile());
-        state.m_record.Reserve(work.m_records.size());
-        for (std::size_t i = 0; i < work.m_records.size(); ++i) {
-            const CIconMapRecord& row = *work.m_records[i];
-            const CWalk::CFile* source = sources.Find(BitmapPath("", row.m_strOldId));
-            const std::string target = TargetName(row);
-            if (!source || !isInstalled(target)) continue;
-            pending[i] = {source->m_nSize, source->m_nTime, 0, false};
-            state.m_record.Add(s, target, pending[i]);
+        pending.assign(rowCount, CWrittenFile());
+        std::vector<bool> found(rowCount);
+        CFileEnumerator walk(sizes[s].m_strFrom);
+        for (std::string name; walk.Next(name);) {
+            if (IsBackupListFile(name)) continue;
+            auto it =
+                std::lower_bound(bySource.begin(), bySource.end(), name, [&](std::uint32_t i, const std::string& key) {
+                    return CompareFileNames(oldLook(i), key) < 0;
+                });
+            for (; it != bySource.end() && CompareFileNames(oldLook(*it), name) == 0; ++it) {
+                pending[*it] = {walk.Size(), walk.LastWrite(), 0, false};
+                found[*it] = true;
+            }
+        }
+        // A row writes where its old look and its installed bitmap are both there.
+        writes[s].resize(rowCount);
+        for (std::size_t i = 0; i < rowCount; ++i) {
+            writes[s][i] = found[i] && isInstalled(TargetName(*work.m_records[i]));
+            if (!writes[s][i]) {
+                pending[i] = CWrittenFile();
+                continue;
+            }
+            bool had = false;
+            for (const CWrittenFile& w : state.m_record.Find(s, TargetName(*work.m_records[i])))
+                had = had || w == pending[i];
+            adds += !had;
         }
     }
+    // Room for the new entries made once, before the first.
+    state.m_record.Reserve(adds);
+    for (std::size_t s = 0; s < sizes.size(); ++s)
+        for (std::size_t i = 0; i < rowCount; ++i)
+            if (writes[s][i]) state.m_record.Add(s, TargetName(*work.m_records[i]), state.m_pending[s][i]);
     state.m_record.m_bInProgress = true;
     return SaveRecord(work, state.m_record);
 }
