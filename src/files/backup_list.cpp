@@ -125,39 +125,34 @@ void CBackupList::Add(CListedFile file) {
     if (inOrder) m_nSorted = m_files.size();
 }
 
-ListState CBackupList::Read(const std::string& folder, CHoldBudget* holds, CCopyFailure* failure) {
-    m_files.clear();
-    m_nSorted = 0;
-    const auto damaged = [this] {
-        m_files.clear();
-        m_nSorted = 0;
-        return ListState::kDamaged;
-    };
-    const std::string path = AddTrailingSeparator(folder) + kBackupListFile;
-    std::string text;
-    if (const ListState read = ReadJournalText(path, text, holds, failure); read != ListState::kGood) return read;
+namespace {
+
+// The lines of a list's text, each file line to onFile: kGood when the text is a whole list (its
+// names still to be checked for one listed twice), else kDamaged.
+template <typename OnFile>
+ListState ParseList(const std::string& text, OnFile onFile) {
     std::size_t lines = 0;
     bool ended = false, started = false;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos || ended) return damaged();
+        if (end == std::string::npos || ended) return ListState::kDamaged;
         const std::string_view line(text.data() + start, end - start);
         start = end + 2;
         if (!started) {
-            if (line != kHeader) return damaged();
+            if (line != kHeader) return ListState::kDamaged;
             started = true;
             continue;
         }
         const std::size_t tab1 = line.find('\t');
-        if (tab1 == std::string_view::npos) return damaged();
+        if (tab1 == std::string_view::npos) return ListState::kDamaged;
         if (line.substr(0, tab1) == "end") {
             std::uint64_t count = 0;
-            if (!ParseJournalNumber(line.substr(tab1 + 1), 10, count) || count != lines) return damaged();
+            if (!ParseJournalNumber(line.substr(tab1 + 1), 10, count) || count != lines) return ListState::kDamaged;
             ended = true;
             continue;
         }
         const std::size_t tab2 = line.find('\t', tab1 + 1);
-        if (tab2 == std::string_view::npos || tab2 + 1 >= line.size()) return damaged();
+        if (tab2 == std::string_view::npos || tab2 + 1 >= line.size()) return ListState::kDamaged;
         CListedFile file;
         file.m_strName = std::string(line.substr(tab2 + 1));
         const std::string_view size = line.substr(0, tab1), sum = line.substr(tab1 + 1, tab2 - tab1 - 1);
@@ -165,14 +160,56 @@ ListState CBackupList::Read(const std::string& folder, CHoldBudget* holds, CCopy
             file.m_bLost = true;
         } else if (!ParseJournalNumber(size, 10, file.m_nSize) || sum.size() != 16 ||
                    !ParseJournalNumber(sum, 16, file.m_nSum)) {
-            return damaged();
+            return ListState::kDamaged;
         }
-        Add(std::move(file));
+        onFile(std::move(file));
         ++lines;
     }
+    return ended ? ListState::kGood : ListState::kDamaged;
+}
+
+} // namespace
+
+ListState CBackupList::Read(const std::string& folder, CHoldBudget* holds, CCopyFailure* failure) {
+    m_files.clear();
+    m_nSorted = 0;
+    const std::string path = AddTrailingSeparator(folder) + kBackupListFile;
+    std::string text;
+    if (const ListState read = ReadJournalText(path, text, holds, failure); read != ListState::kGood) return read;
+    // One entry a line, at most: room for them all made once, not grown as they come.
+    std::size_t lines = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ++lines;
+    m_files.reserve(lines);
+    std::size_t files = 0;
+    const ListState parsed = ParseList(text, [&](CListedFile file) {
+        Add(std::move(file));
+        ++files;
+    });
     // A name listed twice leaves fewer entries than lines: damaged.
-    if (!ended || lines != Sorted().size()) return damaged();
+    if (parsed != ListState::kGood || files != Sorted().size()) {
+        m_files.clear();
+        m_nSorted = 0;
+        return ListState::kDamaged;
+    }
     return ListState::kGood;
+}
+
+ListState CBackupList::Check(const std::string& folder, CHoldBudget* holds, CCopyFailure* failure) {
+    const std::string path = AddTrailingSeparator(folder) + kBackupListFile;
+    std::string text;
+    if (const ListState read = ReadJournalText(path, text, holds, failure); read != ListState::kGood) return read;
+    // Names in their folded order, as the tool writes them, cannot hold one twice; any other
+    // order is read whole to tell.
+    std::string last;
+    bool inOrder = true;
+    const ListState parsed = ParseList(text, [&](CListedFile file) {
+        if (inOrder && !last.empty() && CompareFileNames(last, file.m_strName) >= 0) inOrder = false;
+        last = std::move(file.m_strName);
+    });
+    if (parsed != ListState::kGood || inOrder) return parsed;
+    text.clear();
+    CBackupList list;
+    return list.Read(folder, holds, failure);
 }
 
 DWORD CBackupList::Write(const std::string& folder, CHoldBudget* holds, CCopyFailure* failure) const {

@@ -50,6 +50,8 @@ public:
 
     // Reads folder's list; a hold is waited out within holds. On kUnreadable, *failure says why.
     ListState Read(const std::string& folder, CHoldBudget* holds = nullptr, CCopyFailure* failure = nullptr);
+    // What Read would say of folder's list, keeping none of its entries.
+    static ListState Check(const std::string& folder, CHoldBudget* holds = nullptr, CCopyFailure* failure = nullptr);
     // Writes the list into folder durably: a new file beside it, flushed, and renamed over the old
     // one with the rename made durable. A cut leaves the old list or the new one, whole. The
     // Windows error, or ERROR_SUCCESS; the file it was met on in *failure.

@@ -339,6 +339,7 @@ ListState CWrittenRecord::Read(const std::string& path, CHoldBudget* holds, CCop
         ++files;
     }
     if (!ended) return damaged();
+    m_names.shrink_to_fit();
     return ListState::kGood;
 }
 
@@ -575,8 +576,8 @@ bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
             return it != installed.end() && CompareFileNames(files[*it].m_strName, name) == 0;
         };
         // Each row's old look, with its size and time, as the walk of the folder finds it.
-        std::vector<CWrittenFile>& pending = state.m_pending[s];
-        pending.assign(rowCount, CWrittenFile());
+        std::vector<CInstallationState::CPendingWrite>& pending = state.m_pending[s];
+        pending.assign(rowCount, {});
         std::vector<bool> found(rowCount);
         CFileEnumerator walk(sizes[s].m_strFrom);
         for (std::string name; walk.Next(name);) {
@@ -586,7 +587,7 @@ bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
                     return CompareFileNames(oldLook(i), key) < 0;
                 });
             for (; it != bySource.end() && CompareFileNames(oldLook(*it), name) == 0; ++it) {
-                pending[*it] = {walk.Size(), walk.LastWrite(), 0, false};
+                pending[*it] = {walk.Size(), walk.LastWrite()};
                 found[*it] = true;
             }
         }
@@ -595,12 +596,12 @@ bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
         for (std::size_t i = 0; i < rowCount; ++i) {
             writes[s][i] = found[i] && isInstalled(TargetName(*work.m_records[i]));
             if (!writes[s][i]) {
-                pending[i] = CWrittenFile();
+                pending[i] = {};
                 continue;
             }
             bool had = false;
             for (const CWrittenFile& w : state.m_record.Find(s, TargetName(*work.m_records[i])))
-                had = had || w == pending[i];
+                had = had || w == pending[i].Unknown();
             adds += !had;
         }
     }
@@ -608,7 +609,7 @@ bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
     state.m_record.Reserve(adds);
     for (std::size_t s = 0; s < sizes.size(); ++s)
         for (std::size_t i = 0; i < rowCount; ++i)
-            if (writes[s][i]) state.m_record.Add(s, TargetName(*work.m_records[i]), state.m_pending[s][i]);
+            if (writes[s][i]) state.m_record.Add(s, TargetName(*work.m_records[i]), state.m_pending[s][i].Unknown());
     state.m_record.m_bInProgress = true;
     return SaveRecord(work, state.m_record);
 }
@@ -616,7 +617,7 @@ bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
 bool RecordSwitchDone(CWorkContext& work, CInstallationState& state,
                       const std::array<std::vector<CRowWrite>, 2>& writes) {
     for (std::size_t s = 0; s < writes.size(); ++s) {
-        const std::vector<CWrittenFile>& pending = state.m_pending[s];
+        const std::vector<CInstallationState::CPendingWrite>& pending = state.m_pending[s];
         const std::size_t rows = std::min(writes[s].size(), pending.size());
         // What ended well first: a later row that failed on the same target leaves it unknown.
         for (std::size_t i = 0; i < rows; ++i) {
@@ -626,12 +627,12 @@ bool RecordSwitchDone(CWorkContext& work, CInstallationState& state,
                 state.m_record.DropUnknown(s, name);
                 state.m_record.Add(s, name, {write.m_nSize, pending[i].m_nTime, write.m_nSum, true});
             } else if (!write.m_bTried) {
-                state.m_record.Remove(s, name, pending[i]);
+                state.m_record.Remove(s, name, pending[i].Unknown());
             }
         }
         for (std::size_t i = 0; i < rows; ++i)
             if (writes[s][i].m_bTried && !writes[s][i].m_bCopied)
-                state.m_record.Add(s, TargetName(*work.m_records[i]), pending[i]);
+                state.m_record.Add(s, TargetName(*work.m_records[i]), pending[i].Unknown());
     }
     state.m_record.m_bInProgress = false;
     return SaveRecord(work, state.m_record);

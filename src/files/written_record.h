@@ -102,7 +102,7 @@ public:
     void DropUnknown(std::size_t size, const std::string& name);
     void Remove(std::size_t size, const std::string& name, const CWrittenFile& file);
     bool Empty() const { return m_nLive == 0; }
-    // Room for this many more entries, so that adding them moves nothing.
+    // Room for this many more entries, made at once.
     void Reserve(std::size_t entries);
 
     bool m_bInProgress = false;
@@ -130,7 +130,28 @@ private:
     std::uint32_t FirstLive(std::uint32_t entry) const;
     void Grow();
 
-    std::vector<CEntry> m_entries;
+    // In blocks of a fixed size: a record of many entries grows without moving them all.
+    class CEntries {
+    public:
+        CEntry& operator[](std::uint32_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+        const CEntry& operator[](std::uint32_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+        std::size_t size() const { return m_nSize; }
+        void push_back(const CEntry& entry) {
+            if (m_nSize % kBlock == 0) {
+                m_blocks.emplace_back();
+                m_blocks.back().reserve(kBlock);
+            }
+            m_blocks.back().push_back(entry);
+            ++m_nSize;
+        }
+        void reserve(std::size_t entries) { m_blocks.reserve((entries + kBlock - 1) / kBlock); }
+
+    private:
+        static constexpr std::size_t kBlock = 4096;
+        std::vector<std::vector<CEntry>> m_blocks;
+        std::size_t m_nSize = 0;
+    };
+    CEntries m_entries;
     std::vector<std::uint32_t> m_slots; // open addressing: each target's first entry, or kNone
     std::string m_names;                // each a length byte (255: four bytes follow) and its bytes
     std::size_t m_nTargets = 0;         // chains, those with no live entry among them
@@ -176,8 +197,15 @@ struct CInstallationState {
     };
     std::vector<CTakenIn> m_takenIn;
     // A switch's: what each row is about to write, by size and row (its old look's size and
-    // time; no time where the row writes nothing).
-    std::array<std::vector<CWrittenFile>, 2> m_pending;
+    // time; none where the row writes nothing). Sixteen bytes a row: the rest is the record's.
+    struct CPendingWrite {
+        std::uint64_t m_nSize = 0;
+        std::uint64_t m_nTime = 0;
+        bool operator==(const CPendingWrite&) const = default;
+        // As the record holds it while the copy is under way: content not known yet.
+        CWrittenFile Unknown() const { return {m_nSize, m_nTime, 0, false}; }
+    };
+    std::array<std::vector<CPendingWrite>, 2> m_pending;
 
     // Once a switch has recorded what it will write, it needs only the record: the lists and
     // the classification go, so that they do not sit beside the copies (a few hundred bytes a
