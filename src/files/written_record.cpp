@@ -145,16 +145,16 @@ std::string WrittenRecordPath(const CIconSet& backupSet) {
 
 CWrittenFile CWrittenFiles::iterator::operator*() const {
     const auto& entry = m_pRecord->m_entries[m_nEntry];
-    return {entry.m_nSize, entry.m_nTime, entry.m_nSum, entry.m_bKnown};
+    return {entry.m_nSize, entry.m_nTime, entry.m_nSum, entry.m_bKnown != 0};
 }
 
 CWrittenFiles::iterator& CWrittenFiles::iterator::operator++() {
-    m_nEntry = m_pRecord->FirstLive(m_pRecord->m_entries[m_nEntry].m_nNext);
+    m_nEntry = m_pRecord->FirstLive(CWrittenRecord::NextOf(m_pRecord->m_entries[m_nEntry]));
     return *this;
 }
 
 std::uint32_t CWrittenRecord::FirstLive(std::uint32_t entry) const {
-    while (entry != kNone && !m_entries[entry].m_bLive) entry = m_entries[entry].m_nNext;
+    while (entry != kNone && !m_entries[entry].m_bLive) entry = NextOf(m_entries[entry]);
     return entry;
 }
 
@@ -186,63 +186,62 @@ std::size_t CWrittenRecord::SlotOf(std::size_t size, std::string_view name) cons
     for (const char c : FoldFileName(name)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t first = m_slots[slot];
-        if (first == kNone) return slot;
-        const CEntry& entry = m_entries[first];
-        if (entry.m_nSizeIndex == size && CompareFileNames(NameAt(entry.m_nName), name) == 0) return slot;
+        const CSlot& target = m_slots[slot];
+        if (target.m_nFirst == kNone) return slot;
+        if (SizeOf(target) == size && CompareFileNames(NameOf(target), name) == 0) return slot;
     }
 }
 
 void CWrittenRecord::Grow() {
-    // At most three slots in four taken, so that every search ends at an empty one soon.
+    // At most three slots in four taken, so that every search ends at a free one soon.
     if (!m_slots.empty() && 4 * (m_nTargets + 1) <= 3 * m_slots.size()) return;
-    std::vector<std::uint32_t> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? 64 : 2 * old.size(), kNone);
-    for (const std::uint32_t first : old) {
-        if (first == kNone) continue;
-        const CEntry& entry = m_entries[first];
-        m_slots[SlotOf(entry.m_nSizeIndex, NameAt(entry.m_nName))] = first;
-    }
+    std::vector<CSlot> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 64 : 2 * old.size(), CSlot());
+    for (const CSlot& target : old)
+        if (target.m_nFirst != kNone) m_slots[SlotOf(SizeOf(target), NameOf(target))] = target;
 }
 
 void CWrittenRecord::Reserve(std::size_t entries) {
     m_entries.reserve(m_entries.size() + entries);
 }
 
+namespace {
+
+template <typename Entry>
+bool Holds(const Entry& entry, const CWrittenFile& file) {
+    return entry.m_bLive && entry.m_nSize == file.m_nSize && entry.m_nTime == file.m_nTime &&
+           entry.m_nSum == file.m_nSum && (entry.m_bKnown != 0) == file.m_bKnown;
+}
+
+} // namespace
+
 void CWrittenRecord::Add(std::size_t size, const std::string& name, const CWrittenFile& file) {
     Grow();
-    const std::size_t slot = SlotOf(size, name);
+    CSlot& target = m_slots[SlotOf(size, name)];
     CEntry fresh;
     fresh.m_nSize = file.m_nSize;
     fresh.m_nTime = file.m_nTime;
     fresh.m_nSum = file.m_nSum;
     fresh.m_bKnown = file.m_bKnown;
-    fresh.m_bLive = true;
-    fresh.m_nSizeIndex = static_cast<std::uint8_t>(size);
-    if (m_slots[slot] == kNone) {
-        fresh.m_nName = AddName(name);
-        m_slots[slot] = static_cast<std::uint32_t>(m_entries.size());
+    fresh.m_bLive = 1;
+    if (target.m_nFirst == kNone) {
+        target.m_nName = AddName(name) | (size ? kSizeBit : 0);
+        target.m_nFirst = static_cast<std::uint32_t>(m_entries.size());
         m_entries.push_back(fresh);
         ++m_nTargets;
         ++m_nLive;
         return;
     }
     // The target is named as it was last given.
-    CEntry& first = m_entries[m_slots[slot]];
-    if (NameAt(first.m_nName) != name) first.m_nName = AddName(name);
-    fresh.m_nName = first.m_nName;
-    std::uint32_t last = m_slots[slot];
-    for (std::uint32_t e = last; e != kNone; e = m_entries[e].m_nNext) {
-        const CEntry& had = m_entries[e];
-        if (had.m_bLive && had.m_nSize == file.m_nSize && had.m_nTime == file.m_nTime && had.m_nSum == file.m_nSum &&
-            had.m_bKnown == file.m_bKnown)
-            return;
+    if (NameOf(target) != name) target.m_nName = AddName(name) | (size ? kSizeBit : 0);
+    std::uint32_t last = target.m_nFirst;
+    for (std::uint32_t e = last; e != kNone; e = NextOf(m_entries[e])) {
+        if (Holds(m_entries[e], file)) return;
         last = e;
     }
     ++m_nLive;
     // A removed entry at the chain's end takes the new one in its place: the order is the same.
     if (!m_entries[last].m_bLive) {
-        fresh.m_nNext = kNone;
         m_entries[last] = fresh;
         return;
     }
@@ -252,19 +251,15 @@ void CWrittenRecord::Add(std::size_t size, const std::string& name, const CWritt
 
 CWrittenFiles CWrittenRecord::Find(std::size_t size, const std::string& name) const {
     if (m_slots.empty()) return {};
-    const std::uint32_t first = m_slots[SlotOf(size, name)];
-    if (first == kNone) return {};
-    const std::uint32_t live = FirstLive(first);
+    const std::uint32_t live = FirstLive(m_slots[SlotOf(size, name)].m_nFirst);
     return live == kNone ? CWrittenFiles() : CWrittenFiles(this, live);
 }
 
 void CWrittenRecord::Remove(std::size_t size, const std::string& name, const CWrittenFile& file) {
     if (m_slots.empty()) return;
-    for (std::uint32_t e = m_slots[SlotOf(size, name)]; e != kNone; e = m_entries[e].m_nNext) {
-        CEntry& had = m_entries[e];
-        if (had.m_bLive && had.m_nSize == file.m_nSize && had.m_nTime == file.m_nTime && had.m_nSum == file.m_nSum &&
-            had.m_bKnown == file.m_bKnown) {
-            had.m_bLive = false;
+    for (std::uint32_t e = m_slots[SlotOf(size, name)].m_nFirst; e != kNone; e = NextOf(m_entries[e])) {
+        if (Holds(m_entries[e], file)) {
+            m_entries[e].m_bLive = 0;
             --m_nLive;
         }
     }
@@ -272,10 +267,10 @@ void CWrittenRecord::Remove(std::size_t size, const std::string& name, const CWr
 
 void CWrittenRecord::DropUnknown(std::size_t size, const std::string& name) {
     if (m_slots.empty()) return;
-    for (std::uint32_t e = m_slots[SlotOf(size, name)]; e != kNone; e = m_entries[e].m_nNext) {
+    for (std::uint32_t e = m_slots[SlotOf(size, name)].m_nFirst; e != kNone; e = NextOf(m_entries[e])) {
         CEntry& had = m_entries[e];
         if (had.m_bLive && !had.m_bKnown) {
-            had.m_bLive = false;
+            had.m_bLive = 0;
             --m_nLive;
         }
     }
@@ -345,14 +340,13 @@ ListState CWrittenRecord::Read(const std::string& path, CHoldBudget* holds, CCop
 
 DWORD CWrittenRecord::Write(const std::string& path, CHoldBudget* holds, CCopyFailure* failure) const {
     // The targets in the order of their sizes and folded names, each with its entries in turn.
-    std::vector<std::uint32_t> targets;
+    std::vector<const CSlot*> targets;
     targets.reserve(m_nTargets);
-    for (const std::uint32_t first : m_slots)
-        if (first != kNone && FirstLive(first) != kNone) targets.push_back(first);
-    std::sort(targets.begin(), targets.end(), [this](std::uint32_t a, std::uint32_t b) {
-        const CEntry &ea = m_entries[a], &eb = m_entries[b];
-        if (ea.m_nSizeIndex != eb.m_nSizeIndex) return ea.m_nSizeIndex < eb.m_nSizeIndex;
-        return CompareFileNames(NameAt(ea.m_nName), NameAt(eb.m_nName)) < 0;
+    for (const CSlot& target : m_slots)
+        if (target.m_nFirst != kNone && FirstLive(target.m_nFirst) != kNone) targets.push_back(&target);
+    std::sort(targets.begin(), targets.end(), [this](const CSlot* a, const CSlot* b) {
+        if (SizeOf(*a) != SizeOf(*b)) return SizeOf(*a) < SizeOf(*b);
+        return CompareFileNames(NameOf(*a), NameOf(*b)) < 0;
     });
     std::size_t next = 0, files = 0;
     bool started = false;
@@ -367,13 +361,13 @@ DWORD CWrittenRecord::Write(const std::string& path, CHoldBudget* holds, CCopyFa
             }
             // A few hundred targets a piece.
             for (const std::size_t stop = std::min(targets.size(), next + 512); next < stop; ++next) {
-                const CEntry& first = m_entries[targets[next]];
-                const std::string_view name = NameAt(first.m_nName);
-                for (std::uint32_t e = targets[next]; e != kNone; e = m_entries[e].m_nNext) {
+                const CSlot& target = *targets[next];
+                const std::string_view name = NameOf(target);
+                for (std::uint32_t e = target.m_nFirst; e != kNone; e = NextOf(m_entries[e])) {
                     const CEntry& entry = m_entries[e];
                     if (!entry.m_bLive) continue;
                     char numbers[96];
-                    std::snprintf(numbers, sizeof numbers, "%s\t%llu\t%016llx\t", first.m_nSizeIndex == 0 ? "16" : "24",
+                    std::snprintf(numbers, sizeof numbers, "%s\t%llu\t%016llx\t", SizeOf(target) == 0 ? "16" : "24",
                                   static_cast<unsigned long long>(entry.m_nSize),
                                   static_cast<unsigned long long>(entry.m_nTime));
                     piece += numbers;

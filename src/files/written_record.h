@@ -112,20 +112,35 @@ private:
     friend class CWrittenFiles::iterator;
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 #pragma pack(push, 4)
+    // 28 bytes: the content, and the link to the target's next entry with two flags.
     struct CEntry {
         std::uint64_t m_nSize = 0;
         std::uint64_t m_nTime = 0;
         std::uint64_t m_nSum = 0;
-        std::uint32_t m_nName = 0;     // the target's name in m_names (the chain's first entry's counts)
-        std::uint32_t m_nNext = kNone; // the target's next entry
-        std::uint8_t m_nSizeIndex = 0;
-        bool m_bKnown = false;
-        bool m_bLive = false; // false: removed (a chain keeps its place)
+        std::uint32_t m_nNext : 30 = kNoNext; // the target's next entry
+        std::uint32_t m_bKnown : 1 = 0;
+        std::uint32_t m_bLive : 1 = 0; // 0: removed (a chain keeps its place)
     };
 #pragma pack(pop)
-    // The slot of the target's chain: its first entry there, or the empty slot it would take.
+    static constexpr std::uint32_t kNoNext = (1u << 30) - 1;
+    static std::uint32_t NextOf(const CEntry& entry) {
+        return entry.m_nNext == kNoNext ? kNone : entry.m_nNext;
+    }
+    // A target: its chain's first entry (kNone: a free slot), its name in m_names and its size.
+    struct CSlot {
+        std::uint32_t m_nFirst = kNone;
+        std::uint32_t m_nName = 0; // the top bit: ICON24
+    };
+    static constexpr std::uint32_t kSizeBit = 0x80000000u;
+    static std::size_t SizeOf(const CSlot& slot) {
+        return slot.m_nName & kSizeBit ? 1 : 0;
+    }
+    // The slot of the target: its chain's, or the free slot it would take.
     std::size_t SlotOf(std::size_t size, std::string_view name) const;
     std::string_view NameAt(std::uint32_t offset) const;
+    std::string_view NameOf(const CSlot& slot) const {
+        return NameAt(slot.m_nName & ~kSizeBit);
+    }
     std::uint32_t AddName(std::string_view name);
     std::uint32_t FirstLive(std::uint32_t entry) const;
     void Grow();
@@ -152,10 +167,10 @@ private:
         std::size_t m_nSize = 0;
     };
     CEntries m_entries;
-    std::vector<std::uint32_t> m_slots; // open addressing: each target's first entry, or kNone
-    std::string m_names;                // each a length byte (255: four bytes follow) and its bytes
-    std::size_t m_nTargets = 0;         // chains, those with no live entry among them
-    std::size_t m_nLive = 0;            // live entries
+    std::vector<CSlot> m_slots; // open addressing by size and folded name
+    std::string m_names;        // each a length byte (255: four bytes follow) and its bytes
+    std::size_t m_nTargets = 0; // chains, those with no live entry among them
+    std::size_t m_nLive = 0;    // live entries
 };
 
 // What an installed bitmap (or a backup file with no installed one) is.
