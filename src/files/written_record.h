@@ -145,28 +145,7 @@ private:
     std::uint32_t FirstLive(std::uint32_t entry) const;
     void Grow();
 
-    // In blocks of a fixed size: a record of many entries grows without moving them all.
-    class CEntries {
-    public:
-        CEntry& operator[](std::uint32_t i) { return m_blocks[i / kBlock][i % kBlock]; }
-        const CEntry& operator[](std::uint32_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
-        std::size_t size() const { return m_nSize; }
-        void push_back(const CEntry& entry) {
-            if (m_nSize % kBlock == 0) {
-                m_blocks.emplace_back();
-                m_blocks.back().reserve(kBlock);
-            }
-            m_blocks.back().push_back(entry);
-            ++m_nSize;
-        }
-        void reserve(std::size_t entries) { m_blocks.reserve((entries + kBlock - 1) / kBlock); }
-
-    private:
-        static constexpr std::size_t kBlock = 4096;
-        std::vector<std::vector<CEntry>> m_blocks;
-        std::size_t m_nSize = 0;
-    };
-    CEntries m_entries;
+    std::vector<CEntry> m_entries;
     std::vector<CSlot> m_slots; // open addressing by size and folded name
     std::string m_names;        // each a length byte (255: four bytes follow) and its bytes
     std::size_t m_nTargets = 0; // chains, those with no live entry among them
