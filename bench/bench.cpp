@@ -4,8 +4,9 @@
 //   tessival_bench.exe FIXTURE_ROOT [--rounds N] [--no-goals] [--only MEASURE[,MEASURE...]]
 //
 // The measures: switch, restore, backup, shared (maps whose rows share installed bitmaps), three
-// (three switches in one window), parts (the switch's phases in this process) and
-// verify (/verify against a bare loop reading the same files).
+// (three switches in one window), parts (the switch's phases in this process), verify (/verify
+// against a bare loop reading the same files) and memory (the large and the small switch alone,
+// for their peak working sets).
 //
 // Prints a table; exits 1 when a goal is missed, 2 when a measurement could not be made.
 #include <windows.h>
@@ -58,7 +59,8 @@ constexpr double kBackupGoal = 1.5;       // the flushed backup against the same
 constexpr double kVerifyGoal = 1.2;       // /verify, the whole program, against a bare loop reading the same files
 constexpr double kAfterSwitchGoal = 0.15; // the restore after a switch against a loop over every backup file
 constexpr double kAnswerGoalMs = 50;
-constexpr double kMapMemoryGoalMb = 16;
+// The peak working set a switch may gain from a map of ten times the rows (40 000 against 4 000).
+constexpr double kMapMemoryGoalMb = 12;
 // Working set the program may gain per file copied, over most of a switch: a leak of even the
 // smallest heap block per copy (16 bytes) would show.
 constexpr double kCopyGrowthGoalBytes = 8;
@@ -244,24 +246,37 @@ std::string BackupCopyOf(const CFixture& fixture, const std::string& target) {
     return {};
 }
 
+// The switch of the switch installation through its window, with its answer times and working set.
+void LargeSwitch(const CFixture& fixture, const std::string& text119, const CCopyPairs& pairs, CResults& r) {
+    fixture.Select("switch");
+    CToolSession tool(fixture.Exe("switch"));
+    CDialogProbe probe(tool.Run().Dialog(), tool.Process());
+    auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119, &probe);
+    r.switchTool.Add(ms);
+    r.peakLarge.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
+    r.worstAnswer.Add(probe.WorstAnswerMs());
+    r.worstAnswerAt.Add(probe.WorstAtMs());
+    const double copies = static_cast<double>(pairs.size()) * (kCopyTo - kCopyFrom);
+    r.copyGrowth.Add(probe.WorkingSetGrowth(kCopyFrom, kCopyTo) / copies);
+    r.tailGrowth.Add(probe.WorkingSetGrowth(kCopyTo, 1.0) / kMb);
+    tool.Finish(box, IDNO);
+    ExpectCopied(pairs, "the switch");
+}
+
+// The switch of the installation with a tenth of the rows, with its working set.
+void SmallSwitch(const CFixture& fixture, const std::string& text119, CResults& r) {
+    fixture.Select("small");
+    CToolSession tool(fixture.Exe("small"));
+    auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
+    r.smallTool.Add(ms);
+    r.peakSmall.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
+    tool.Finish(box, IDNO);
+}
+
 void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
     fixture.UseMap("switch", "one");
     const CCopyPairs pairs = MappedPairs(fixture, "switch");
-    const auto tool = [&] {
-        fixture.Select("switch");
-        CToolSession tool(fixture.Exe("switch"));
-        CDialogProbe probe(tool.Run().Dialog(), tool.Process());
-        auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119, &probe);
-        r.switchTool.Add(ms);
-        r.peakLarge.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
-        r.worstAnswer.Add(probe.WorstAnswerMs());
-        r.worstAnswerAt.Add(probe.WorstAtMs());
-        const double copies = static_cast<double>(pairs.size()) * (kCopyTo - kCopyFrom);
-        r.copyGrowth.Add(probe.WorkingSetGrowth(kCopyFrom, kCopyTo) / copies);
-        r.tailGrowth.Add(probe.WorkingSetGrowth(kCopyTo, 1.0) / kMb);
-        tool.Finish(box, IDNO);
-        ExpectCopied(pairs, "the switch");
-    };
+    const auto tool = [&] { LargeSwitch(fixture, text119, pairs, r); };
     const auto bare = [&] { r.switchBare.Add(BareCopyMs(pairs)); };
     // The switch reads each target before it writes it, and proves an original's backup copy.
     const auto calls = [&] {
@@ -276,15 +291,16 @@ void MeasureSwitch(const CFixture& fixture, const std::string& text119, CResults
         r.switchNative.Add(NativeCopyMs(folders, fixture.NativeResult()));
         ExpectCopied(pairs, "cp");
     };
-    const auto small = [&] {
-        fixture.Select("small");
-        CToolSession tool(fixture.Exe("small"));
-        auto [ms, box] = tool.ClickUntilBox(IDC_SWITCH_BUTTON, text119);
-        r.smallTool.Add(ms);
-        r.peakSmall.Add(static_cast<double>(tool.PeakWorkingSet()) / kMb);
-        tool.Finish(box, IDNO);
-    };
+    const auto small = [&] { SmallSwitch(fixture, text119, r); };
     RunParts(round, {tool, calls, bare, native, small});
+}
+
+// The memory alone: the two switches whose peak working sets the switch measure compares, with
+// none of its loops, for a quick look at what the map's size costs.
+void MeasureMemory(const CFixture& fixture, const std::string& text119, CResults& r, int round) {
+    fixture.UseMap("switch", "one");
+    const CCopyPairs pairs = MappedPairs(fixture, "switch");
+    RunParts(round, {[&] { LargeSwitch(fixture, text119, pairs, r); }, [&] { SmallSwitch(fixture, text119, r); }});
 }
 
 // One switch of the switch installation through its window, with the map it has in place.
@@ -710,6 +726,7 @@ struct CRegistryCleanup {
 void Others(const CFixture& fixture, const COptions& options, CResults& r, CWatchdog& watchdog);
 void Rest(CReport& report, const CResults& r);
 void Scheduling(CReport& report, const CResults& r);
+void Memory(CReport& report, const CResults& r);
 
 // Whether --only names the measure, in a list separated by commas; no list names them all.
 bool Chosen(const COptions& options, const std::string& name) {
@@ -739,6 +756,7 @@ int Run(const COptions& options) {
         {"three", [&](int round) { MeasureThree(fixture, text119, r, round); }},
         {"parts", [&](int round) { MeasureParts(fixture, text119, r, round); }},
         {"verify", [&](int round) { MeasureVerify(fixture, r, round); }},
+        {"memory", [&](int round) { MeasureMemory(fixture, text119, r, round); }},
     };
     CWatchdog watchdog(options.stepLimitS * 1000.0);
     for (int round = 1; round <= options.rounds; ++round) {
@@ -786,6 +804,7 @@ int Run(const COptions& options) {
         report.Info("  the volume flush alone", CReport::Format("%.1f ms", r.volumeFlush.Median()), r.volumeOutcome);
     Scheduling(report, r);
     if (all) Rest(report, r);
+    Memory(report, r);
 
     std::printf("\nper file: switch %.0f us (own calls %.0f us, CopyFileA loop %.0f us, cp %.0f us), restore %.0f us "
                 "(own calls %.0f us, loop %.0f us, xcopy %.0f us, cp %.0f us), backup %.0f us (no flush %.0f us, "
@@ -858,7 +877,7 @@ void Scheduling(CReport& report, const CResults& r) {
     }
 }
 
-// The lines of the map loads, the answer time and the memory.
+// The lines of the map loads and the answer time.
 void Rest(CReport& report, const CResults& r) {
     const double perSmall = r.mapSmall.Median() * 1000 / r.smallRows;
     const double perLarge = r.mapLarge.Median() * 1000 / r.switchRows;
@@ -872,12 +891,17 @@ void Rest(CReport& report, const CResults& r) {
 
     report.Value("dialog answer during switch, worst", CReport::Format("%.1f ms", r.worstAnswer.Max()), "<= 50 ms",
                  r.worstAnswer.Max() <= kAnswerGoalMs, "WM_NULL every 50 ms");
+}
+
+// The lines of the memory, where the two switches it compares were measured.
+void Memory(CReport& report, const CResults& r) {
+    if (r.peakLarge.Empty() || r.peakSmall.Empty()) return;
     const double mapMemory = r.peakLarge.Median() - r.peakSmall.Median();
     report.Info(("peak working set, " + std::to_string(r.switchRows) + " rows").c_str(),
                 CReport::Format("%.1f MB", r.peakLarge.Median()));
     report.Info(("peak working set, " + std::to_string(r.smallRows) + " rows").c_str(),
                 CReport::Format("%.1f MB", r.peakSmall.Median()));
-    report.Value("  difference", CReport::Format("%.1f MB", mapMemory), "< 16 MB", mapMemory < kMapMemoryGoalMb,
+    report.Value("  difference", CReport::Format("%.1f MB", mapMemory), "<= 12 MB", mapMemory <= kMapMemoryGoalMb,
                  "grows with the map");
     report.Value("  growth per file copied, worst", CReport::Format("%.1f B", r.copyGrowth.Max()), "< 8 B",
                  r.copyGrowth.Max() < kCopyGrowthGoalBytes, "20% to 90% of the switch");
@@ -907,7 +931,7 @@ int main(int argc, char** argv) {
     }
     if (options.root.empty() || options.rounds < 1 || options.stepLimitS < 1) {
         std::fprintf(stderr, "usage: tessival_bench FIXTURE_ROOT [--rounds N] [--no-goals] [--step-limit SECONDS] "
-                             "[--only switch,restore,backup,shared,three,parts,verify]\n");
+                             "[--only switch,restore,backup,shared,three,parts,verify,memory]\n");
         return 2;
     }
     try {

@@ -100,7 +100,7 @@ struct CSourceFiles {
         }
         names.clear();
         if (state == ListState::kGood) {
-            for (const auto& [key, file] : list) names.push_back(file.m_strName);
+            for (const CListedFile& file : list) names.push_back(file.m_strName);
         } else if (state == ListState::kNone) {
             names = FolderFiles(folder);
         }

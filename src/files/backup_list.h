@@ -10,10 +10,11 @@
 // A list whose first or last line is not there, or whose count disagrees, is damaged.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "win/file_copy.h"
 #include "win/hold_waits.h"
@@ -37,24 +38,42 @@ enum class ListState {
     kUnreadable, // there, but held or refused for longer than a hold is waited for
 };
 
+// The entries are one vector in the order of their folded names (the file's order), searched by
+// halves: tens of thousands of files cost their entries and nothing a file besides.
 class CBackupList {
 public:
+    CBackupList() = default;
+    CBackupList(const CBackupList& other);
+    CBackupList(CBackupList&& other) noexcept;
+    CBackupList& operator=(const CBackupList& other);
+    CBackupList& operator=(CBackupList&& other) noexcept;
+
     // Reads folder's list; a hold is waited out within holds. On kUnreadable, *failure says why.
     ListState Read(const std::string& folder, CHoldBudget* holds = nullptr, CCopyFailure* failure = nullptr);
+    // What Read would say of folder's list, keeping none of its entries.
+    static ListState Check(const std::string& folder, CHoldBudget* holds = nullptr, CCopyFailure* failure = nullptr);
     // Writes the list into folder durably: a new file beside it, flushed, and renamed over the old
     // one with the rename made durable. A cut leaves the old list or the new one, whole. The
     // Windows error, or ERROR_SUCCESS; the file it was met on in *failure.
     DWORD Write(const std::string& folder, CHoldBudget* holds, CCopyFailure* failure) const;
 
     // The entry of name (ASCII letters in either case, as the file system compares); null if none.
+    // Safe to call from several threads at once.
     const CListedFile* Find(const std::string& name) const;
+    // Takes the place of an entry of the same name. Adds in any order cost no more than in order:
+    // the entries are put in order once, when they are next looked at.
     void Add(CListedFile file);
-    std::size_t Size() const { return m_files.size(); }
-    auto begin() const { return m_files.begin(); }
-    auto end() const { return m_files.end(); }
+    std::size_t Size() const { return Sorted().size(); }
+    // The entries in the order of their folded names.
+    auto begin() const { return Sorted().begin(); }
+    auto end() const { return Sorted().end(); }
 
 private:
-    std::map<std::string, CListedFile> m_files; // by folded name
+    const std::vector<CListedFile>& Sorted() const;
+
+    // In order up to m_nSorted; the Adds since then after it, put in order by Sorted().
+    mutable std::vector<CListedFile> m_files;
+    mutable std::atomic<std::size_t> m_nSorted{0};
 };
 
 // The list's own name (kBackupListFile) in any case of its letters: a walk of a backup folder

@@ -118,7 +118,7 @@ void CheckFolder(const std::string& folder, bool readFiles, CHoldBudget* holds, 
     std::vector<CToRead> toRead;
     if (state == ListState::kNone) {
         // An earlier version's backup: what a cut leaves of a file is all that can be told.
-        for (const auto& [key, file] : present) {
+        for (const CListedFile& file : present) {
             ++check.m_nChecked;
             if (file.m_nSize == 0)
                 bad(base + file.m_strName, BadBackupFile::kBlank);
@@ -126,7 +126,7 @@ void CheckFolder(const std::string& folder, bool readFiles, CHoldBudget* holds, 
                 toRead.push_back({base + file.m_strName, nullptr});
         }
     } else {
-        for (const auto& [key, listed] : list) {
+        for (const CListedFile& listed : list) {
             ++check.m_nChecked;
             const std::string path = base + listed.m_strName;
             const CListedFile* there = present.Find(listed.m_strName);

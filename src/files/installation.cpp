@@ -79,8 +79,7 @@ bool BackupExists(const CIconSet& backupSet) {
         // Its files are checked as they are read, by the restore and the adoption: a check here
         // would read every file each time the window opens or a run ends. A list held by another
         // program for now says nothing against the backup.
-        CBackupList list;
-        if (list.Read(*folder) == ListState::kDamaged) return false;
+        if (CBackupList::Check(*folder) == ListState::kDamaged) return false;
     }
     return true;
 }

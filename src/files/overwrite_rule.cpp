@@ -51,10 +51,11 @@ COverwriteRule::COverwriteRule(CWorkContext& work, CInstallationState& state) : 
         m_strInstalled[s] = AddTrailingSeparator(sizes[s].m_strFrom);
         m_strBackup[s] = AddTrailingSeparator(sizes[s].m_strTo);
         for (const CInstalledFile& file : state.m_files[s]) {
-            const std::vector<CWrittenFile>* written = state.m_record.Find(s, file.m_strName);
-            if (!written) continue;
-            if (std::any_of(written->begin(), written->end(), [](const CWrittenFile& w) { return !w.m_bKnown; }))
+            for (const CWrittenFile& w : state.m_record.Find(s, file.m_strName)) {
+                if (w.m_bKnown) continue;
                 m_halfWritten.emplace(s, FoldFileName(file.m_strName));
+                break;
+            }
         }
     }
 }
@@ -65,10 +66,9 @@ bool COverwriteRule::Applies(std::size_t s) const {
 
 bool COverwriteRule::IsToolsOwn(std::size_t s, const std::string& name, std::uint64_t size, std::uint64_t sum) const {
     if (m_halfWritten.count({s, FoldFileName(name)})) return true;
-    const std::vector<CWrittenFile>* written = m_state.m_record.Find(s, name);
-    if (!written) return false;
-    return std::any_of(written->begin(), written->end(),
-                       [&](const CWrittenFile& w) { return w.m_bKnown && w.m_nSize == size && w.m_nSum == sum; });
+    for (const CWrittenFile& w : m_state.m_record.Find(s, name))
+        if (w.m_bKnown && w.m_nSize == size && w.m_nSum == sum) return true;
+    return false;
 }
 
 COverwriteRule::Copy COverwriteRule::BackupCopy(std::size_t s, const CListedFile& entry) const {

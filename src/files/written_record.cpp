@@ -7,9 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "files/switch_state.h"
 #include "win/ansi_text.h"
@@ -40,21 +39,54 @@ std::vector<std::string_view> Fields(std::string_view line, std::size_t count) {
     return fields;
 }
 
-// A folder's plain files but the backup's list: folded name -> name, size and last-write time.
-struct CWalked {
-    std::string m_strName;
-    std::uint64_t m_nSize = 0;
-    std::uint64_t m_nTime = 0;
-};
-std::vector<CWalked> Walk(const std::string& folder) {
-    std::vector<CWalked> files;
-    CFileEnumerator walk(folder);
-    for (std::string name; walk.Next(name);) {
-        if (IsBackupListFile(name)) continue;
-        files.push_back({name, walk.Size(), walk.LastWrite()});
+// Plain files with the size and last-write time of each, in the order they were added: fixed
+// records and one block of names, searched by halves of their order by folded name.
+class CWalk {
+public:
+    void Add(const std::string& name, std::uint64_t size, std::uint64_t time) {
+        m_files.push_back(
+            {static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint32_t>(name.size()), size, time});
+        m_names += name;
     }
-    return files;
-}
+    // Once every file is added, before the first Find.
+    void Sort() {
+        m_order.resize(m_files.size());
+        for (std::size_t i = 0; i < m_order.size(); ++i) m_order[i] = static_cast<std::uint32_t>(i);
+        std::sort(m_order.begin(), m_order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return CompareFileNames(Name(m_files[a]), Name(m_files[b])) < 0;
+        });
+    }
+#pragma pack(push, 4)
+    struct CFile {
+        std::uint32_t m_nName;
+        std::uint32_t m_nLength;
+        std::uint64_t m_nSize;
+        std::uint64_t m_nTime;
+    };
+#pragma pack(pop)
+    std::string_view Name(const CFile& file) const {
+        return std::string_view(m_names).substr(file.m_nName, file.m_nLength);
+    }
+    // The file of name, in any case of its ASCII letters; null when the folder has none.
+    const CFile* Find(std::string_view name) const {
+        const auto it =
+            std::lower_bound(m_order.begin(), m_order.end(), name, [this](std::uint32_t i, std::string_view key) {
+                return CompareFileNames(Name(m_files[i]), key) < 0;
+            });
+        return it == m_order.end() || CompareFileNames(Name(m_files[*it]), name) != 0 ? nullptr : &m_files[*it];
+    }
+    std::size_t Index(const CFile* file) const {
+        return static_cast<std::size_t>(file - m_files.data());
+    }
+    const std::vector<CFile>& Files() const {
+        return m_files;
+    }
+
+private:
+    std::vector<CFile> m_files;
+    std::vector<std::uint32_t> m_order; // m_files' indices by folded name
+    std::string m_names;
+};
 
 // The bytes' size and checksum; false when the file cannot be read.
 bool SumOf(const std::string& path, std::uint64_t& size, std::uint64_t& sum) {
@@ -118,46 +150,157 @@ std::string WrittenRecordPath(const CIconSet& backupSet) {
     return folder.substr(0, folder.size() - suffix) + kWrittenRecordFile;
 }
 
-void CWrittenRecord::Add(std::size_t size, const std::string& name, const CWrittenFile& file) {
-    CTarget& target = m_targets[{size, FoldFileName(name)}];
-    target.m_nSize = size;
-    target.m_strName = name;
-    for (const CWrittenFile& had : target.m_files)
-        if (had == file) return;
-    target.m_files.push_back(file);
+CWrittenFile CWrittenFiles::iterator::operator*() const {
+    const auto& entry = m_pRecord->m_entries[m_nEntry];
+    return {entry.m_nSize, entry.m_nTime, entry.m_nSum, entry.m_bKnown != 0};
 }
 
-const std::vector<CWrittenFile>* CWrittenRecord::Find(std::size_t size, const std::string& name) const {
-    const auto it = m_targets.find({size, FoldFileName(name)});
-    return it == m_targets.end() ? nullptr : &it->second.m_files;
+CWrittenFiles::iterator& CWrittenFiles::iterator::operator++() {
+    m_nEntry = m_pRecord->FirstLive(CWrittenRecord::NextOf(m_pRecord->m_entries[m_nEntry]));
+    return *this;
+}
+
+std::uint32_t CWrittenRecord::FirstLive(std::uint32_t entry) const {
+    while (entry != kNone && !m_entries[entry].m_bLive) entry = NextOf(m_entries[entry]);
+    return entry;
+}
+
+std::string_view CWrittenRecord::NameAt(std::uint32_t offset) const {
+    const auto length = static_cast<unsigned char>(m_names[offset]);
+    if (length < 255) return std::string_view(m_names).substr(offset + 1, length);
+    std::uint32_t longer = 0;
+    std::memcpy(&longer, m_names.data() + offset + 1, sizeof longer);
+    return std::string_view(m_names).substr(offset + 5, longer);
+}
+
+std::uint32_t CWrittenRecord::AddName(std::string_view name) {
+    const auto offset = static_cast<std::uint32_t>(m_names.size());
+    if (name.size() < 255) {
+        m_names += static_cast<char>(name.size());
+    } else {
+        const auto length = static_cast<std::uint32_t>(name.size());
+        m_names += static_cast<char>(255);
+        m_names.append(reinterpret_cast<const char*>(&length), sizeof length);
+    }
+    m_names += name;
+    return offset;
+}
+
+std::size_t CWrittenRecord::SlotOf(std::size_t size, std::string_view name) const {
+    // FNV-1a of the size and the folded name.
+    std::uint32_t hash = 2166136261u ^ static_cast<std::uint32_t>(size);
+    hash *= 16777619u;
+    for (const char c : FoldFileName(name)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const CSlot& target = m_slots[slot];
+        if (target.m_nFirst == kNone) return slot;
+        if (SizeOf(target) == size && CompareFileNames(NameOf(target), name) == 0) return slot;
+    }
+}
+
+void CWrittenRecord::Grow() {
+    // At most three slots in four taken, so that every search ends at a free one soon.
+    if (!m_slots.empty() && 4 * (m_nTargets + 1) <= 3 * m_slots.size()) return;
+    std::vector<CSlot> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 64 : 2 * old.size(), CSlot());
+    for (const CSlot& target : old)
+        if (target.m_nFirst != kNone) m_slots[SlotOf(SizeOf(target), NameOf(target))] = target;
+}
+
+void CWrittenRecord::Reserve(std::size_t entries) {
+    m_entries.reserve(m_entries.size() + entries);
+}
+
+namespace {
+
+template <typename Entry>
+bool Holds(const Entry& entry, const CWrittenFile& file) {
+    return entry.m_bLive && entry.m_nSize == file.m_nSize && entry.m_nTime == file.m_nTime &&
+           entry.m_nSum == file.m_nSum && (entry.m_bKnown != 0) == file.m_bKnown;
+}
+
+} // namespace
+
+void CWrittenRecord::Add(std::size_t size, const std::string& name, const CWrittenFile& file) {
+    Grow();
+    CSlot& target = m_slots[SlotOf(size, name)];
+    CEntry fresh;
+    fresh.m_nSize = file.m_nSize;
+    fresh.m_nTime = file.m_nTime;
+    fresh.m_nSum = file.m_nSum;
+    fresh.m_bKnown = file.m_bKnown;
+    fresh.m_bLive = 1;
+    if (target.m_nFirst == kNone) {
+        target.m_nName = AddName(name) | (size ? kSizeBit : 0);
+        target.m_nFirst = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.push_back(fresh);
+        ++m_nTargets;
+        ++m_nLive;
+        return;
+    }
+    // The target is named as it was last given.
+    if (NameOf(target) != name) target.m_nName = AddName(name) | (size ? kSizeBit : 0);
+    std::uint32_t last = target.m_nFirst;
+    for (std::uint32_t e = last; e != kNone; e = NextOf(m_entries[e])) {
+        if (Holds(m_entries[e], file)) return;
+        last = e;
+    }
+    ++m_nLive;
+    // A removed entry at the chain's end takes the new one in its place: the order is the same.
+    if (!m_entries[last].m_bLive) {
+        m_entries[last] = fresh;
+        return;
+    }
+    m_entries[last].m_nNext = static_cast<std::uint32_t>(m_entries.size());
+    m_entries.push_back(fresh);
+}
+
+CWrittenFiles CWrittenRecord::Find(std::size_t size, const std::string& name) const {
+    if (m_slots.empty()) return {};
+    const std::uint32_t live = FirstLive(m_slots[SlotOf(size, name)].m_nFirst);
+    return live == kNone ? CWrittenFiles() : CWrittenFiles(this, live);
 }
 
 void CWrittenRecord::Remove(std::size_t size, const std::string& name, const CWrittenFile& file) {
-    const auto it = m_targets.find({size, FoldFileName(name)});
-    if (it == m_targets.end()) return;
-    std::erase(it->second.m_files, file);
-    if (it->second.m_files.empty()) m_targets.erase(it);
+    if (m_slots.empty()) return;
+    for (std::uint32_t e = m_slots[SlotOf(size, name)].m_nFirst; e != kNone; e = NextOf(m_entries[e])) {
+        if (Holds(m_entries[e], file)) {
+            m_entries[e].m_bLive = 0;
+            --m_nLive;
+        }
+    }
 }
 
 void CWrittenRecord::DropUnknown(std::size_t size, const std::string& name) {
-    const auto it = m_targets.find({size, FoldFileName(name)});
-    if (it == m_targets.end()) return;
-    std::erase_if(it->second.m_files, [](const CWrittenFile& file) { return !file.m_bKnown; });
-    if (it->second.m_files.empty()) m_targets.erase(it);
+    if (m_slots.empty()) return;
+    for (std::uint32_t e = m_slots[SlotOf(size, name)].m_nFirst; e != kNone; e = NextOf(m_entries[e])) {
+        CEntry& had = m_entries[e];
+        if (had.m_bLive && !had.m_bKnown) {
+            had.m_bLive = 0;
+            --m_nLive;
+        }
+    }
 }
 
 ListState CWrittenRecord::Read(const std::string& path, CHoldBudget* holds, CCopyFailure* failure) {
-    m_targets.clear();
-    m_bInProgress = false;
-    m_bComplete = true;
+    *this = CWrittenRecord();
     std::string text;
     if (const ListState read = ReadJournalText(path, text, holds, failure); read != ListState::kGood) return read;
     const auto damaged = [&] {
-        m_targets.clear();
+        const bool inProgress = m_bInProgress, complete = m_bComplete;
+        *this = CWrittenRecord();
+        m_bInProgress = inProgress;
+        m_bComplete = complete;
         return ListState::kDamaged;
     };
+    // One entry a line, at most: room for them all before the first.
+    std::size_t lines = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ++lines;
+    Reserve(lines);
     std::size_t lineNo = 0, files = 0;
     bool ended = false;
+    std::string name;
     for (std::size_t start = 0; start < text.size(); ++lineNo) {
         const std::size_t end = text.find("\r\n", start);
         if (end == std::string::npos || ended) return damaged();
@@ -193,36 +336,64 @@ ListState CWrittenRecord::Read(const std::string& path, CHoldBudget* holds, CCop
             if (f[3].size() != 16 || !ParseJournalNumber(f[3], 16, file.m_nSum)) return damaged();
             file.m_bKnown = true;
         }
-        Add(f[0] == "16" ? 0 : 1, std::string(f[4]), file);
+        name.assign(f[4]);
+        Add(f[0] == "16" ? 0 : 1, name, file);
         ++files;
     }
     if (!ended) return damaged();
+    m_names.shrink_to_fit();
     return ListState::kGood;
 }
 
 DWORD CWrittenRecord::Write(const std::string& path, CHoldBudget* holds, CCopyFailure* failure) const {
-    std::string text = std::string(kHeader) + "\r\n";
-    text += m_bInProgress ? "state\tin-progress\r\n" : "state\tdone\r\n";
-    text += m_bComplete ? "complete\tyes\r\n" : "complete\tno\r\n";
-    std::size_t files = 0;
-    for (const auto& [key, target] : m_targets) {
-        for (const CWrittenFile& file : target.m_files) {
-            char numbers[96];
-            std::snprintf(numbers, sizeof numbers, "%s\t%llu\t%016llx\t", target.m_nSize == 0 ? "16" : "24",
-                          static_cast<unsigned long long>(file.m_nSize), static_cast<unsigned long long>(file.m_nTime));
-            text += numbers;
-            if (file.m_bKnown) {
-                std::snprintf(numbers, sizeof numbers, "%016llx", static_cast<unsigned long long>(file.m_nSum));
-                text += numbers;
-            } else {
-                text += "-";
+    // The targets in the order of their sizes and folded names, each with its entries in turn.
+    std::vector<const CSlot*> targets;
+    targets.reserve(m_nTargets);
+    for (const CSlot& target : m_slots)
+        if (target.m_nFirst != kNone && FirstLive(target.m_nFirst) != kNone) targets.push_back(&target);
+    std::sort(targets.begin(), targets.end(), [this](const CSlot* a, const CSlot* b) {
+        if (SizeOf(*a) != SizeOf(*b)) return SizeOf(*a) < SizeOf(*b);
+        return CompareFileNames(NameOf(*a), NameOf(*b)) < 0;
+    });
+    std::size_t next = 0, files = 0;
+    bool started = false;
+    return WriteJournalFile(
+        path,
+        [&](std::string& piece) {
+            if (!started) {
+                started = true;
+                piece.append(kHeader).append("\r\n");
+                piece.append(m_bInProgress ? "state\tin-progress\r\n" : "state\tdone\r\n");
+                piece.append(m_bComplete ? "complete\tyes\r\n" : "complete\tno\r\n");
             }
-            text += "\t" + target.m_strName + "\r\n";
-            ++files;
-        }
-    }
-    text += "end\t" + std::to_string(files) + "\r\n";
-    return WriteJournalFile(path, text, holds, failure);
+            // A few hundred targets a piece.
+            for (const std::size_t stop = std::min(targets.size(), next + 512); next < stop; ++next) {
+                const CSlot& target = *targets[next];
+                const std::string_view name = NameOf(target);
+                for (std::uint32_t e = target.m_nFirst; e != kNone; e = NextOf(m_entries[e])) {
+                    const CEntry& entry = m_entries[e];
+                    if (!entry.m_bLive) continue;
+                    char numbers[96];
+                    std::snprintf(numbers, sizeof numbers, "%s\t%llu\t%016llx\t", SizeOf(target) == 0 ? "16" : "24",
+                                  static_cast<unsigned long long>(entry.m_nSize),
+                                  static_cast<unsigned long long>(entry.m_nTime));
+                    piece += numbers;
+                    if (entry.m_bKnown) {
+                        std::snprintf(numbers, sizeof numbers, "%016llx",
+                                      static_cast<unsigned long long>(entry.m_nSum));
+                        piece += numbers;
+                    } else {
+                        piece += "-";
+                    }
+                    piece.append("\t").append(name).append("\r\n");
+                    ++files;
+                }
+            }
+            if (next < targets.size()) return true;
+            piece.append("end\t").append(std::to_string(files)).append("\r\n");
+            return false;
+        },
+        holds, failure);
 }
 
 bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
@@ -259,43 +430,71 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
         const bool listed = state.m_listStates[s] == ListState::kGood;
         // The checksums of a size whose list is not whole (or absent) say nothing: by size and time only.
         const bool trusted = state.m_bTrusted && listed;
-        std::unordered_map<std::string, CWalked> backup;
-        for (CWalked& file : Walk(sizes[s].m_strTo)) backup.emplace(FoldFileName(file.m_strName), std::move(file));
+        const CBackupList& list = state.m_lists[s];
+        const std::size_t listSize = listed ? list.Size() : 0;
+        const auto placeOf = [&](const CListedFile* entry) { return static_cast<std::size_t>(entry - &*list.begin()); };
+        // The backup folder's walk: for a listed folder each entry's size and time by its place in
+        // the list, and the files the list does not name (with no list, every file) beside.
+        struct CSeen {
+            std::uint64_t m_nSize = 0;
+            std::uint64_t m_nTime = 0;
+        };
+        std::vector<CSeen> seen(listSize);
+        std::vector<bool> inFolder(listSize), installedToo(listSize);
+        CWalk unlisted;
+        {
+            CFileEnumerator walk(sizes[s].m_strTo);
+            for (std::string name; walk.Next(name);) {
+                if (IsBackupListFile(name)) continue;
+                if (const CListedFile* entry = listed ? list.Find(name) : nullptr) {
+                    seen[placeOf(entry)] = {walk.Size(), walk.LastWrite()};
+                    inFolder[placeOf(entry)] = true;
+                } else {
+                    unlisted.Add(name, walk.Size(), walk.LastWrite());
+                }
+            }
+            unlisted.Sort();
+        }
+        std::vector<bool> unlistedInstalled(unlisted.Files().size());
         const std::string backupFolder = AddTrailingSeparator(sizes[s].m_strTo);
         if (state.m_listStates[s] == ListState::kDamaged) state.m_damaged[s].push_back(backupFolder + kBackupListFile);
-        if (listed) {
-            for (const auto& [key, entry] : state.m_lists[s]) {
-                const auto there = backup.find(key);
-                if (entry.m_bLost || there == backup.end() || there->second.m_nSize != entry.m_nSize)
-                    state.m_damaged[s].push_back(backupFolder + entry.m_strName);
-            }
+        for (std::size_t i = 0; i < listSize; ++i) {
+            const CListedFile& entry = *(list.begin() + static_cast<std::ptrdiff_t>(i));
+            if (entry.m_bLost || !inFolder[i] || seen[i].m_nSize != entry.m_nSize)
+                state.m_damaged[s].push_back(backupFolder + entry.m_strName);
         }
         const std::string installedFolder = AddTrailingSeparator(sizes[s].m_strFrom);
         // Times copied between the two volumes keep what the coarser one keeps (a backup on a USB
         // stick); on a network drive they say nothing, and only the size spares a read.
         const CTimeResolution times = Coarser(TimeResolutionOf(sizes[s].m_strFrom), TimeResolutionOf(sizes[s].m_strTo));
-        std::unordered_set<std::string> installed;
-        for (const CWalked& file : Walk(sizes[s].m_strFrom)) {
-            const std::string key = FoldFileName(file.m_strName);
-            installed.insert(key);
-            const auto inBackup = backup.find(key);
-            const CListedFile* entry = listed ? state.m_lists[s].Find(file.m_strName) : nullptr;
-            const bool original = entry ? !entry->m_bLost : inBackup != backup.end();
-            const std::vector<CWrittenFile>* written = state.m_record.Find(s, file.m_strName);
-            CInstalledFile result{file.m_strName, InstalledKind::kOriginal};
-            const bool sameSizeAsBackup =
-                original && inBackup != backup.end() && inBackup->second.m_nSize == file.m_nSize;
-            const bool sameAsBackup = sameSizeAsBackup && SameLastWrite(inBackup->second.m_nTime, file.m_nTime, times);
-            const std::string backupName = sameSizeAsBackup ? inBackup->second.m_strName : std::string();
-            bool sameAsWritten = false, halfWritten = false;
-            if (written) {
-                for (const CWrittenFile& w : *written) {
-                    if (!w.m_bKnown) halfWritten = true;
-                    if (w.m_bKnown && w.m_nSize == file.m_nSize && SameLastWrite(w.m_nTime, file.m_nTime, times))
-                        sameAsWritten = true;
-                }
+        // As many as the backup holds, as a rule: room made once.
+        out.reserve(listed ? listSize : unlisted.Files().size());
+        CFileEnumerator walk(sizes[s].m_strFrom);
+        for (std::string name; walk.Next(name);) {
+            if (IsBackupListFile(name)) continue;
+            const CSeen file{walk.Size(), walk.LastWrite()};
+            const CListedFile* entry = listed ? list.Find(name) : nullptr;
+            const CSeen* inBackup = nullptr;
+            CSeen unlistedSeen;
+            if (entry) {
+                installedToo[placeOf(entry)] = true;
+                if (inFolder[placeOf(entry)]) inBackup = &seen[placeOf(entry)];
+            } else if (const CWalk::CFile* other = unlisted.Find(name)) {
+                unlistedInstalled[unlisted.Index(other)] = true;
+                unlistedSeen = {other->m_nSize, other->m_nTime};
+                inBackup = &unlistedSeen;
             }
-            if (inBackup != backup.end()) backup.erase(inBackup);
+            const bool original = entry ? !entry->m_bLost : inBackup != nullptr;
+            const CWrittenFiles written = state.m_record.Find(s, name);
+            CInstalledFile result{name, InstalledKind::kOriginal};
+            const bool sameSizeAsBackup = original && inBackup && inBackup->m_nSize == file.m_nSize;
+            const bool sameAsBackup = sameSizeAsBackup && SameLastWrite(inBackup->m_nTime, file.m_nTime, times);
+            bool sameAsWritten = false, halfWritten = false;
+            for (const CWrittenFile& w : written) {
+                if (!w.m_bKnown) halfWritten = true;
+                if (w.m_bKnown && w.m_nSize == file.m_nSize && SameLastWrite(w.m_nTime, file.m_nTime, times))
+                    sameAsWritten = true;
+            }
             // A copy cut off in place leaves the target's old time on new bytes: size and time
             // say nothing about a target whose copy did not end well.
             if (halfWritten) {
@@ -311,19 +510,19 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
                 // Where times say nothing, a file of the backup's size is read with its backup copy,
                 // or a backup with no list (an earlier version's) would make every original a target.
                 const bool sameBytes = !sameAsBackup && !times.m_bComparable && sameSizeAsBackup &&
-                                       SameContent(installedFolder + file.m_strName, backupFolder + backupName);
+                                       SameContent(installedFolder + name, backupFolder + name);
                 result.m_kind = sameAsBackup || sameBytes ? InstalledKind::kOriginal : InstalledKind::kUnknownChanged;
             } else {
                 // Size or time disagree (or agree with both): the bytes tell.
                 std::uint64_t size = 0, sum = 0;
                 result.m_kind = InstalledKind::kNewerOriginal;
-                if (!SumOf(installedFolder + file.m_strName, size, sum)) {
+                if (!SumOf(installedFolder + name, size, sum)) {
                     // Unreadable now (held): left as it is, and not taken for anyone's.
                     result.m_kind = InstalledKind::kUnknownChanged;
                 } else if (entry && !entry->m_bLost && entry->m_nSize == size && entry->m_nSum == sum) {
                     result.m_kind = InstalledKind::kOriginal;
-                } else if (written) {
-                    for (const CWrittenFile& w : *written)
+                } else {
+                    for (const CWrittenFile& w : written)
                         if (w.m_bKnown && w.m_nSize == size && w.m_nSum == sum)
                             result.m_kind = InstalledKind::kToolsOwn;
                 }
@@ -333,10 +532,14 @@ bool ClassifyInstallation(CWorkContext& work, CInstallationState& state) {
         // What the backup holds that is not installed: its list's files (lost or damaged ones too,
         // which the restore notes), or with no list the rest of its folder.
         if (listed) {
-            for (const auto& [key, listedFile] : state.m_lists[s])
-                if (!installed.count(key)) out.push_back({listedFile.m_strName, InstalledKind::kMissing});
+            for (std::size_t i = 0; i < listSize; ++i)
+                if (!installedToo[i])
+                    out.push_back(
+                        {(list.begin() + static_cast<std::ptrdiff_t>(i))->m_strName, InstalledKind::kMissing});
         } else {
-            for (auto& [key, file] : backup) out.push_back({file.m_strName, InstalledKind::kMissing});
+            for (const CWalk::CFile& file : unlisted.Files())
+                if (!unlistedInstalled[unlisted.Index(&file)])
+                    out.push_back({std::string(unlisted.Name(file)), InstalledKind::kMissing});
         }
     }
     return ok;
@@ -357,22 +560,65 @@ bool RecordNewBackup(CWorkContext& work) {
 
 bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
     const CSizeFolders sizes = SizeFolders(work.m_oldLookSet, work.m_installedSet);
+    const std::size_t rowCount = work.m_records.size();
+    const auto oldLook = [&](std::uint32_t i) { return BitmapPath("", work.m_records[i]->m_strOldId); };
+    // The rows by the old look they copy, for the walk of each old-look folder to find them.
+    std::vector<std::uint32_t> bySource(rowCount);
+    for (std::size_t i = 0; i < rowCount; ++i) bySource[i] = static_cast<std::uint32_t>(i);
+    std::sort(bySource.begin(), bySource.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return CompareFileNames(oldLook(a), oldLook(b)) < 0; });
+    std::size_t adds = 0;
+    std::array<std::vector<bool>, 2> writes;
     for (std::size_t s = 0; s < sizes.size(); ++s) {
-        std::unordered_map<std::string, CWalked> sources;
-        for (CWalked& file : Walk(sizes[s].m_strFrom)) sources.emplace(FoldFileName(file.m_strName), std::move(file));
-        std::unordered_set<std::string> installed;
-        for (const CInstalledFile& file : state.m_files[s])
-            if (file.m_kind != InstalledKind::kMissing) installed.insert(FoldFileName(file.m_strName));
-        std::vector<CWrittenFile>& pending = state.m_pending[s];
-        pending.assign(work.m_records.size(), CWrittenFile());
-        for (std::size_t i = 0; i < work.m_records.size(); ++i) {
-            const CIconMapRecord& row = *work.m_records[i];
-            const auto source = sources.find(FoldFileName(BitmapPath("", row.m_strOldId)));
-            if (source == sources.end() || !installed.count(FoldFileName(TargetName(row)))) continue;
-            pending[i] = {source->second.m_nSize, source->second.m_nTime, 0, false};
-            state.m_record.Add(s, TargetName(row), pending[i]);
+        // The installed files, by folded name.
+        const std::vector<CInstalledFile>& files = state.m_files[s];
+        std::vector<std::uint32_t> installed;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (files[i].m_kind != InstalledKind::kMissing) installed.push_back(static_cast<std::uint32_t>(i));
+        std::sort(installed.begin(), installed.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return CompareFileNames(files[a].m_strName, files[b].m_strName) < 0;
+        });
+        const auto isInstalled = [&](const std::string& name) {
+            const auto it = std::lower_bound(
+                installed.begin(), installed.end(), name,
+                [&](std::uint32_t i, const std::string& key) { return CompareFileNames(files[i].m_strName, key) < 0; });
+            return it != installed.end() && CompareFileNames(files[*it].m_strName, name) == 0;
+        };
+        // Each row's old look, with its size and time, as the walk of the folder finds it.
+        std::vector<CInstallationState::CPendingWrite>& pending = state.m_pending[s];
+        pending.assign(rowCount, {});
+        std::vector<bool> found(rowCount);
+        CFileEnumerator walk(sizes[s].m_strFrom);
+        for (std::string name; walk.Next(name);) {
+            if (IsBackupListFile(name)) continue;
+            auto it =
+                std::lower_bound(bySource.begin(), bySource.end(), name, [&](std::uint32_t i, const std::string& key) {
+                    return CompareFileNames(oldLook(i), key) < 0;
+                });
+            for (; it != bySource.end() && CompareFileNames(oldLook(*it), name) == 0; ++it) {
+                pending[*it] = {walk.Size(), walk.LastWrite()};
+                found[*it] = true;
+            }
+        }
+        // A row writes where its old look and its installed bitmap are both there.
+        writes[s].resize(rowCount);
+        for (std::size_t i = 0; i < rowCount; ++i) {
+            writes[s][i] = found[i] && isInstalled(TargetName(*work.m_records[i]));
+            if (!writes[s][i]) {
+                pending[i] = {};
+                continue;
+            }
+            bool had = false;
+            for (const CWrittenFile& w : state.m_record.Find(s, TargetName(*work.m_records[i])))
+                had = had || w == pending[i].Unknown();
+            adds += !had;
         }
     }
+    // Room for the new entries made once, before the first.
+    state.m_record.Reserve(adds);
+    for (std::size_t s = 0; s < sizes.size(); ++s)
+        for (std::size_t i = 0; i < rowCount; ++i)
+            if (writes[s][i]) state.m_record.Add(s, TargetName(*work.m_records[i]), state.m_pending[s][i].Unknown());
     state.m_record.m_bInProgress = true;
     return SaveRecord(work, state.m_record);
 }
@@ -380,7 +626,7 @@ bool RecordSwitchStarting(CWorkContext& work, CInstallationState& state) {
 bool RecordSwitchDone(CWorkContext& work, CInstallationState& state,
                       const std::array<std::vector<CRowWrite>, 2>& writes) {
     for (std::size_t s = 0; s < writes.size(); ++s) {
-        const std::vector<CWrittenFile>& pending = state.m_pending[s];
+        const std::vector<CInstallationState::CPendingWrite>& pending = state.m_pending[s];
         const std::size_t rows = std::min(writes[s].size(), pending.size());
         // What ended well first: a later row that failed on the same target leaves it unknown.
         for (std::size_t i = 0; i < rows; ++i) {
@@ -390,12 +636,12 @@ bool RecordSwitchDone(CWorkContext& work, CInstallationState& state,
                 state.m_record.DropUnknown(s, name);
                 state.m_record.Add(s, name, {write.m_nSize, pending[i].m_nTime, write.m_nSum, true});
             } else if (!write.m_bTried) {
-                state.m_record.Remove(s, name, pending[i]);
+                state.m_record.Remove(s, name, pending[i].Unknown());
             }
         }
         for (std::size_t i = 0; i < rows; ++i)
             if (writes[s][i].m_bTried && !writes[s][i].m_bCopied)
-                state.m_record.Add(s, TargetName(*work.m_records[i]), pending[i]);
+                state.m_record.Add(s, TargetName(*work.m_records[i]), pending[i].Unknown());
     }
     state.m_record.m_bInProgress = false;
     return SaveRecord(work, state.m_record);
@@ -432,11 +678,11 @@ bool WrittenStillInstalled(const CWorkContext& work) {
         // The record's times are the old looks', from the program folder's volume.
         const CTimeResolution times =
             Coarser(TimeResolutionOf(sizes[s].m_strFrom), TimeResolutionOf(work.m_strProgramFolder));
-        for (const CWalked& file : Walk(sizes[s].m_strFrom)) {
-            const std::vector<CWrittenFile>* written = record.Find(s, file.m_strName);
-            if (!written) continue;
-            for (const CWrittenFile& w : *written)
-                if (!w.m_bKnown || (w.m_nSize == file.m_nSize && SameLastWrite(w.m_nTime, file.m_nTime, times)))
+        CFileEnumerator walk(sizes[s].m_strFrom);
+        for (std::string name; walk.Next(name);) {
+            if (IsBackupListFile(name)) continue;
+            for (const CWrittenFile& w : record.Find(s, name))
+                if (!w.m_bKnown || (w.m_nSize == walk.Size() && SameLastWrite(w.m_nTime, walk.LastWrite(), times)))
                     return true;
         }
     }

@@ -20,9 +20,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/backup_list.h"
@@ -46,31 +47,109 @@ struct CWrittenFile {
     bool operator==(const CWrittenFile&) const = default;
 };
 
+class CWrittenRecord;
+
+// What the tool wrote at one target, as the record gives it: CWrittenFile values, oldest first.
+class CWrittenFiles {
+public:
+    class iterator {
+    public:
+        using value_type = CWrittenFile;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const CWrittenRecord* record, std::uint32_t entry) : m_pRecord(record), m_nEntry(entry) {}
+        CWrittenFile operator*() const;
+        iterator& operator++();
+        iterator operator++(int) {
+            iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const iterator& other) const { return m_nEntry == other.m_nEntry; }
+
+    private:
+        const CWrittenRecord* m_pRecord = nullptr;
+        std::uint32_t m_nEntry = 0xFFFFFFFF;
+    };
+
+    CWrittenFiles() = default;
+    CWrittenFiles(const CWrittenRecord* record, std::uint32_t first) : m_pRecord(record), m_nFirst(first) {}
+    iterator begin() const { return {m_pRecord, m_nFirst}; }
+    iterator end() const { return {m_pRecord, 0xFFFFFFFF}; }
+    bool empty() const { return m_nFirst == 0xFFFFFFFF; }
+    explicit operator bool() const { return !empty(); }
+
+private:
+    const CWrittenRecord* m_pRecord = nullptr;
+    std::uint32_t m_nFirst = 0xFFFFFFFF; // the first entry that is still there
+};
+
+// Each target's entries are a chain in one vector of small fixed records, the targets found by a
+// flat hash of their folded names, and the names kept once each in one block: tens of thousands
+// of targets cost a few dozen bytes each.
 class CWrittenRecord {
 public:
     // kNone when there is no record; on kUnreadable, *failure says why.
     ListState Read(const std::string& path, CHoldBudget* holds, CCopyFailure* failure);
+    // Written a piece at a time: the file is never whole in memory.
     DWORD Write(const std::string& path, CHoldBudget* holds, CCopyFailure* failure) const;
 
     // size: 0 for ICON16, 1 for ICON24. An entry already there is not added twice.
     void Add(std::size_t size, const std::string& name, const CWrittenFile& file);
-    // What the tool wrote at a target; null when nothing.
-    const std::vector<CWrittenFile>* Find(std::size_t size, const std::string& name) const;
+    // What the tool wrote at a target; empty when nothing.
+    CWrittenFiles Find(std::size_t size, const std::string& name) const;
     // Removes the target's entries whose content is not known (a copy since finished or undone).
     void DropUnknown(std::size_t size, const std::string& name);
     void Remove(std::size_t size, const std::string& name, const CWrittenFile& file);
-    bool Empty() const { return m_targets.empty(); }
+    bool Empty() const { return m_nLive == 0; }
+    // Room for this many more entries, made at once.
+    void Reserve(std::size_t entries);
 
     bool m_bInProgress = false;
     bool m_bComplete = true;
 
 private:
-    struct CTarget {
-        std::size_t m_nSize = 0;
-        std::string m_strName;
-        std::vector<CWrittenFile> m_files;
+    friend class CWrittenFiles::iterator;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+#pragma pack(push, 4)
+    // 28 bytes: the content, and the link to the target's next entry with two flags.
+    struct CEntry {
+        std::uint64_t m_nSize = 0;
+        std::uint64_t m_nTime = 0;
+        std::uint64_t m_nSum = 0;
+        std::uint32_t m_nNext : 30 = kNoNext; // the target's next entry
+        std::uint32_t m_bKnown : 1 = 0;
+        std::uint32_t m_bLive : 1 = 0; // 0: removed (a chain keeps its place)
     };
-    std::map<std::pair<std::size_t, std::string>, CTarget> m_targets; // by size and folded name
+#pragma pack(pop)
+    static constexpr std::uint32_t kNoNext = (1u << 30) - 1;
+    static std::uint32_t NextOf(const CEntry& entry) {
+        return entry.m_nNext == kNoNext ? kNone : entry.m_nNext;
+    }
+    // A target: its chain's first entry (kNone: a free slot), its name in m_names and its size.
+    struct CSlot {
+        std::uint32_t m_nFirst = kNone;
+        std::uint32_t m_nName = 0; // the top bit: ICON24
+    };
+    static constexpr std::uint32_t kSizeBit = 0x80000000u;
+    static std::size_t SizeOf(const CSlot& slot) {
+        return slot.m_nName & kSizeBit ? 1 : 0;
+    }
+    // The slot of the target: its chain's, or the free slot it would take.
+    std::size_t SlotOf(std::size_t size, std::string_view name) const;
+    std::string_view NameAt(std::uint32_t offset) const;
+    std::string_view NameOf(const CSlot& slot) const {
+        return NameAt(slot.m_nName & ~kSizeBit);
+    }
+    std::uint32_t AddName(std::string_view name);
+    std::uint32_t FirstLive(std::uint32_t entry) const;
+    void Grow();
+
+    std::vector<CEntry> m_entries;
+    std::vector<CSlot> m_slots; // open addressing by size and folded name
+    std::string m_names;        // each a length byte (255: four bytes follow) and its bytes
+    std::size_t m_nTargets = 0; // chains, those with no live entry among them
+    std::size_t m_nLive = 0;    // live entries
 };
 
 // What an installed bitmap (or a backup file with no installed one) is.
@@ -121,8 +200,15 @@ struct CInstallationState {
     std::vector<std::string> m_broken;
     std::vector<std::string> m_noWholeCopy;
     // A switch's: what each row is about to write, by size and row (its old look's size and
-    // time; no time where the row writes nothing).
-    std::array<std::vector<CWrittenFile>, 2> m_pending;
+    // time; none where the row writes nothing). Sixteen bytes a row: the rest is the record's.
+    struct CPendingWrite {
+        std::uint64_t m_nSize = 0;
+        std::uint64_t m_nTime = 0;
+        bool operator==(const CPendingWrite&) const = default;
+        // As the record holds it while the copy is under way: content not known yet.
+        CWrittenFile Unknown() const { return {m_nSize, m_nTime, 0, false}; }
+    };
+    std::array<std::vector<CPendingWrite>, 2> m_pending;
 
     // Once a switch has recorded what it will write, it needs only the record and the lists (each
     // overwrite is proved against them): the classification goes, so that it does not sit beside

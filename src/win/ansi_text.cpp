@@ -62,4 +62,23 @@ std::string FoldAsciiCase(std::string_view s, const CLeadByteTable& lead) {
     return folded;
 }
 
+int CompareFoldedAscii(std::string_view a, std::string_view b, const CLeadByteTable& lead) {
+    // Each side's next character start: a byte between is a trail byte, never folded.
+    std::size_t nextA = 0, nextB = 0;
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        char ca = a[i], cb = b[i];
+        if (i == nextA) {
+            nextA = NextCharStart(a, i, lead);
+            if (nextA == i + 1) ca = FoldAsciiCase(ca);
+        }
+        if (i == nextB) {
+            nextB = NextCharStart(b, i, lead);
+            if (nextB == i + 1) cb = FoldAsciiCase(cb);
+        }
+        if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
 } // namespace tessival

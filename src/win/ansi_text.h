@@ -43,4 +43,9 @@ inline char FoldAsciiCase(char c) {
 // bytes of double-byte characters stay as they are.
 std::string FoldAsciiCase(std::string_view s, const CLeadByteTable& lead);
 
+// The order of FoldAsciiCase(a) and FoldAsciiCase(b) as strings compare (bytes unsigned, a prefix
+// first): negative, 0 or positive. Folds as it goes, so that sorted tables of many names need
+// keep no folded copy of each.
+int CompareFoldedAscii(std::string_view a, std::string_view b, const CLeadByteTable& lead);
+
 } // namespace tessival

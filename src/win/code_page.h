@@ -21,6 +21,11 @@ const CLeadByteTable& SystemLeadBytes();
 inline std::string FoldFileName(std::string_view name) {
     return FoldAsciiCase(name, SystemLeadBytes());
 }
+// The order of FoldFileName(a) and FoldFileName(b), with no folded copy made: negative, 0 or
+// positive. Tables of many names sort and search by it.
+inline int CompareFileNames(std::string_view a, std::string_view b) {
+    return CompareFoldedAscii(a, b, SystemLeadBytes());
+}
 
 // bytes of codePage as UTF-16, by the system's MultiByteToWideChar. Without MB_ERR_INVALID_CHARS
 // an ill-formed sequence becomes U+FFFD. False when the system converts nothing (text is then empty).

@@ -1,8 +1,10 @@
 // Reading and durably writing the tool's journal files.
 #include "win/durable_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 
 #include "win/file_system.h"
 #include "win/handles.h"
@@ -20,6 +22,10 @@ bool ReadShared(const std::string& path, std::string& bytes, DWORD& error) {
                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return error = GetLastError(), false;
     bytes.clear();
+    // Read whole into one block of its size: a string grown as it comes would hold up to twice it.
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && size.QuadPart < (1 << 30))
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     char chunk[64 * 1024];
     for (;;) {
         DWORD got = 0;
@@ -43,6 +49,20 @@ DWORD ReadJournalFile(const std::string& path, std::string& bytes, CHoldBudget* 
 }
 
 DWORD WriteJournalFile(const std::string& path, const std::string& bytes, CHoldBudget* holds, CCopyFailure* failure) {
+    std::size_t given = 0;
+    return WriteJournalFile(
+        path,
+        [&](std::string& piece) {
+            const std::size_t count = std::min<std::size_t>(bytes.size() - given, 64 * 1024);
+            piece.append(bytes, given, count);
+            given += count;
+            return given < bytes.size();
+        },
+        holds, failure);
+}
+
+DWORD WriteJournalFile(const std::string& path, const std::function<bool(std::string&)>& next, CHoldBudget* holds,
+                       CCopyFailure* failure) {
     const std::string fresh = path + kNewSuffix;
     const auto fail = [&](DWORD error, const std::string& on) {
         if (failure) *failure = {error, on};
@@ -50,19 +70,36 @@ DWORD WriteJournalFile(const std::string& path, const std::string& bytes, CHoldB
         return error;
     };
     CHoldWaits waits(holds);
+    CUniqueFile file;
     for (;;) {
-        CUniqueFile file(
+        file.reset(
             CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD error = GetLastError();
-        if (file) {
-            if (WriteAll(file.get(), bytes.data(), static_cast<DWORD>(bytes.size())) && FlushFileBuffers(file.get()))
-                break;
-            error = GetLastError();
+        if (file) break;
+        const DWORD error = GetLastError();
+        if (!waits.Retry(error, fresh)) return fail(error, fresh);
+    }
+    // The pieces go out a block at a time: a file of many lines is never whole in memory.
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string block, piece;
+    bool more = true;
+    while (more) {
+        piece.clear();
+        more = next(piece);
+        block += piece;
+        if (block.size() < kBlock && more) continue;
+        if (!WriteAll(file.get(), block.data(), static_cast<DWORD>(block.size()))) {
+            const DWORD error = GetLastError();
             file.reset();
             return fail(error, fresh);
         }
-        if (!waits.Retry(error, fresh)) return fail(error, fresh);
+        block.clear();
     }
+    if (!FlushFileBuffers(file.get())) {
+        const DWORD error = GetLastError();
+        file.reset();
+        return fail(error, fresh);
+    }
+    file.reset();
     const DWORD moved = MoveDurably(fresh, path, MOVEFILE_REPLACE_EXISTING, holds);
     if (moved != ERROR_SUCCESS) return fail(moved, path);
     return ERROR_SUCCESS;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ DWORD ReadJournalFile(const std::string& path, std::string& bytes, CHoldBudget* 
 // Writes bytes as path durably: a new file beside it, flushed, and renamed over the old one with
 // the rename made durable. The Windows error, or ERROR_SUCCESS; the file it was met on in *failure.
 DWORD WriteJournalFile(const std::string& path, const std::string& bytes, CHoldBudget* holds, CCopyFailure* failure);
+// The same for a file given in pieces: next appends the next piece to its argument and is false
+// once it gave the last. The file is never whole in memory.
+DWORD WriteJournalFile(const std::string& path, const std::function<bool(std::string&)>& next, CHoldBudget* holds,
+                       CCopyFailure* failure);
 // One number of a journal line, in base (10 or 16), whole: false for an empty field, a sign, or
 // anything after the digits.
 bool ParseJournalNumber(std::string_view text, int base, std::uint64_t& value);

@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "win/path.h"
 #include "support/test_folder.h"
 #include "win/code_page.h"
@@ -24,6 +28,43 @@ TEST(AnsiText, LiteralsAreShiftJisBytes) {
 TEST(AnsiText, Cp932TableMatchesTheSystemForEveryByte) {
     ASSERT_EQ(GetACP(), 932u);
     for (int b = 0; b < 256; ++b) EXPECT_EQ(Cp932LeadBytes().IsLead(b), SystemLeadBytes().IsLead(b)) << "byte " << b;
+}
+
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+// Sorted tables of names search by CompareFileNames: it must order names exactly as their folded
+// copies compare, trail bytes that look like ASCII letters included.
+TEST(AnsiText, FoldedCompareOrdersAsTheFoldedNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"200000.bmp", "200000.BMP"}, // one name
+        {"a.bmp", "B.bmp"},           // case does not order
+        {"ab", "abc"},                // a prefix first
+        {"Z", "a"},                   // 'A' sorts before 'Z' once folded
+        {"\x83\x61", "\x83\x41"},     // trail bytes 'a' and 'A' are not letters: they differ
+        {"\x83\x61x", "\x83\x61X"},   // the letter after a double-byte character folds
+        {"x\x83", "X\x83"},           // a lead byte at the end is a character of its own
+        {"\x83", "\x61"},             // bytes compare unsigned
+        {"_", "a"},                   // '_' (0x5F) sorts after 'A' (0x41) once folded
+    };
+    for (const auto& [a, b] : cases)
+        EXPECT_EQ(Sign(CompareFileNames(a, b)), Sign(FoldFileName(a).compare(FoldFileName(b)))) << a << " : " << b;
+
+    // Every pair of short names over a few troublesome bytes.
+    const std::string alphabet = std::string("aAzZ_1") + '\x83' + '\x81' + '\x40';
+    std::vector<std::string> names{""};
+    for (int length = 1; length <= 3; ++length) {
+        const std::size_t from = names.size();
+        for (std::size_t i = 0; i < from; ++i)
+            if (names[i].size() == static_cast<std::size_t>(length - 1))
+                for (const char c : alphabet) names.push_back(names[i] + c);
+    }
+    int wrong = 0;
+    for (const std::string& a : names)
+        for (const std::string& b : names)
+            wrong += Sign(CompareFileNames(a, b)) != Sign(FoldFileName(a).compare(FoldFileName(b)));
+    EXPECT_EQ(wrong, 0) << "of " << names.size() * names.size() << " pairs";
 }
 
 struct SeparatorCase {
