@@ -24,7 +24,7 @@
 
 #include "bench_support.h"
 #include "e2e/fixture.h"
-#include "files/switch_state.h"
+#include "files/registry_record.h"
 #include "win/path.h"
 #include "files/work_context.h"
 #include "resource.h"
@@ -33,7 +33,7 @@
 #include "support/test_folder.h"
 #include "support/wine_paths.h"
 #include "files/backup.h"
-#include "files/written_record.h"
+#include "files/installed_kinds.h"
 #include "files/backup_list.h"
 #include "files/comparison_table.h"
 #include "files/map_file.h"

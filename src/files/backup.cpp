@@ -9,7 +9,7 @@
 #include "files/backup_list.h"
 #include "files/bitmap_check.h"
 #include "files/overwrite_rule.h"
-#include "files/written_record.h"
+#include "files/installed_kinds.h"
 #include "win/ansi_text.h"
 #include "win/checksum.h"
 #include "win/code_page.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "files/installation.h"
+#include "files/icon_sets.h"
 #include "files/work_context.h"
-#include "files/written_record.h"
+#include "files/installed_kinds.h"
 
 namespace tessival {
 

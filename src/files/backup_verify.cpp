@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "files/switch_state.h"
+#include "files/registry_record.h"
 #include "win/ansi_text.h"
 #include "win/checksum.h"
 #include "win/code_page.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/backup_list.h"
-#include "files/installation.h"
+#include "files/icon_sets.h"
 #include "files/work_context.h"
 #include "win/copy_threads.h"
 #include "win/hold_waits.h"

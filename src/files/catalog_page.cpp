@@ -12,7 +12,7 @@
 
 #include "files/backup_verify.h"
 #include "files/comparison_table.h"
-#include "files/written_record.h"
+#include "files/installed_kinds.h"
 #include "win/code_page.h"
 #include "win/file_find.h"
 #include "win/file_system.h"

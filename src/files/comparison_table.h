@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/installation.h"
+#include "files/icon_sets.h"
 #include "map/icon_id_map.h"
 #include "win/hold_waits.h"
 

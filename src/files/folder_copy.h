@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "files/installation.h"
+#include "files/icon_sets.h"
 #include "files/work_context.h"
 
 namespace tessival {

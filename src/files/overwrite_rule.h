@@ -17,7 +17,7 @@
 
 #include "files/backup_list.h"
 #include "files/work_context.h"
-#include "files/written_record.h"
+#include "files/installed_kinds.h"
 
 namespace tessival {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/installation.h"
+#include "files/icon_sets.h"
 #include "files/progress.h"
 #include "map/icon_id_map.h"
 #include "win/copy_threads.h"

@@ -7,7 +7,7 @@
 #include "files/backup_verify.h"
 #include "files/catalog_page.h"
 #include "files/map_file.h"
-#include "files/switch_state.h"
+#include "files/registry_record.h"
 #include "files/run_log.h"
 #include "files/work_context.h"
 #include "runs/exit_codes.h"

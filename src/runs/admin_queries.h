@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "files/seat_state.h"
+#include "files/seat_status.h"
 
 namespace tessival {
 

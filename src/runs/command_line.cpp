@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "files/installation.h"
-#include "files/switch_state.h"
+#include "files/icon_sets.h"
+#include "files/registry_record.h"
 #include "files/run_log.h"
 #include "files/work_context.h"
 #include "win/ansi_text.h"

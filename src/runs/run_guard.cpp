@@ -1,7 +1,7 @@
 // The lock names of a run, from its folders as the file system compares them.
 #include "runs/run_guard.h"
 
-#include "files/installation.h"
+#include "files/icon_sets.h"
 #include "win/ansi_text.h"
 #include "win/code_page.h"
 #include "runs/messages.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/work_context.h"
-#include "files/written_record.h"
+#include "files/installed_kinds.h"
 #include "runs/run_view.h"
 
 namespace tessival {

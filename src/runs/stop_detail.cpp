@@ -1,7 +1,7 @@
 // The second line of a box that stops a run.
 #include "runs/stop_detail.h"
 
-#include "files/switch_state.h"
+#include "files/registry_record.h"
 #include "runs/messages.h"
 #include "win/code_page.h"
 #include "win/path.h"

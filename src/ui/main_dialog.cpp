@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "files/switch_state.h"
+#include "files/registry_record.h"
 #include "resource.h"
 #include "runs/exit_codes.h"
 #include "runs/messages.h"

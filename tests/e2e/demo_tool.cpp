@@ -16,7 +16,7 @@
 
 #include "e2e/driver.h"
 #include "e2e/fixture.h"
-#include "files/switch_state.h"
+#include "files/registry_record.h"
 #include "resource.h"
 #include "support/test_folder.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "files/backup_list.h"
-#include "files/switch_state.h"
+#include "files/registry_record.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"
 #include "win/checksum.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "files/backup_list.h"
-#include "files/switch_state.h"
+#include "files/registry_record.h"
 #include "resource.h"
 #include "run_fixture.h"
 #include "run_session.h"

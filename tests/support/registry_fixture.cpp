@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "files/installation.h"
-#include "files/switch_state.h"
+#include "files/icon_sets.h"
+#include "files/registry_record.h"
 
 namespace tessival::test {
 

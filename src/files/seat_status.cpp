@@ -1,5 +1,5 @@
 // Classifying the map's targets: by the record of what the tool wrote, or else by their bytes.
-#include "files/seat_state.h"
+#include "files/seat_status.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/backup_list.h"
-#include "files/written_record.h"
+#include "files/installed_kinds.h"
 #include "win/ansi_text.h"
 #include "win/checksum.h"
 #include "win/code_page.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "files/installation.h"
+#include "files/icon_sets.h"
 #include "win/path.h"
 #include "support/registry_fixture.h"
 #include "support/test_folder.h"

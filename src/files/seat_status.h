@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "files/installation.h"
+#include "files/icon_sets.h"
 #include "files/work_context.h"
 
 namespace tessival {

@@ -1,12 +1,12 @@
 // Where the originals are kept: the record of the tool's own in the registry, per KELOⅡ version,
-// the backup it names, and the test of an installation that already shows the old look.
+// and the backup it names. Whether the installation looks switched is switched_look's.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-#include "files/installation.h"
+#include "files/icon_sets.h"
 #include "files/work_context.h"
 
 namespace tessival {
@@ -49,8 +49,6 @@ bool RecordSaysSwitched(const CWorkContext& work);
 bool FindRecordedBackup(const CWorkContext& work, CIconSet& found);
 // This folder's backup, or one that FindRecordedBackup finds.
 bool UsableBackupExists(const CWorkContext& work);
-// More than half of the mapped bitmaps that exist in both sets are byte-equal to their old look.
-bool LooksSwitched(const CWorkContext& work);
 // The version of a complete backup of another KELOⅡ version in this folder's KELO2, when there is
 // one: an installation updated in place while it was switched keeps its originals there. Empty
 // when there is none.

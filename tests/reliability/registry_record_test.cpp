@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "win/handles.h"
-#include "files/switch_state.h"
+#include "files/registry_record.h"
 #include "reliability/reliability_support.h"
 #include "resource.h"
 

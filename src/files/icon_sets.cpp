@@ -1,5 +1,5 @@
 // Installation lookup in the registry and the folders of the three icon sets.
-#include "files/installation.h"
+#include "files/icon_sets.h"
 
 #include <windows.h>
 
