@@ -87,8 +87,16 @@ bool ReadAll(HANDLE file, std::string& bytes) {
     }
 }
 
+// A copying thread's buffers, kept from one copy to the next as the tool keeps its own. Not
+// thread_local: mingw-w64 frees that storage as a thread ends before the strings in it are
+// destroyed.
+struct CBareBuffers {
+    std::string bytes, held, copy;
+};
+
 // One copy, the calls in the order the tool's copy makes them; false when one failed.
-bool BareCopy(const std::string& from, const std::string& to, const CBareCalls& how, std::string& bytes) {
+bool BareCopy(const std::string& from, const std::string& to, const CBareCalls& how, CBareBuffers& buffers) {
+    std::string& bytes = buffers.bytes;
     const CUniqueFile source(CreateFileA(from.c_str(), GENERIC_READ, kSourceShare, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!source) return false;
@@ -112,7 +120,8 @@ bool BareCopy(const std::string& from, const std::string& to, const CBareCalls& 
         nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
     if (!target) return false;
     if (proof) {
-        static thread_local std::string held, copy;
+        std::string& held = buffers.held;
+        std::string& copy = buffers.copy;
         if (!ReadAll(target.get(), held)) return false;
         LARGE_INTEGER start{};
         if (!SetFilePointerEx(target.get(), start, nullptr, FILE_BEGIN)) return false;
@@ -144,9 +153,9 @@ bool BareCopy(const std::string& from, const std::string& to, const CBareCalls& 
 double BareCallsMs(const CCopyPairs& pairs, const CBareCalls& how) {
     std::atomic<std::size_t> next{0}, failed{0};
     const auto work = [&] {
-        std::string bytes;
+        CBareBuffers buffers;
         for (std::size_t i; (i = next++) < pairs.size();)
-            if (!BareCopy(pairs[i].first, pairs[i].second, how, bytes)) ++failed;
+            if (!BareCopy(pairs[i].first, pairs[i].second, how, buffers)) ++failed;
     };
     const double start = NowMs();
     std::vector<std::thread> helpers;

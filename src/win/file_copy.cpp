@@ -10,6 +10,10 @@
 
 #include <windows.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "win/file_system.h"
 #include "win/handles.h"
 #include "win/text_file.h"
@@ -178,15 +182,45 @@ bool CreateCopy(const std::string& bytes, const FILE_BASIC_INFO& sourceInfo, con
     return false;
 }
 
-// The copy buffers of a thread, kept between copies so that a copy of a few kilobytes allocates
-// nothing; a copy made inside another's check finds them lent and uses a fresh one.
-thread_local std::string t_sourceBuffer, t_headBuffer;
+// The copy buffers, kept between copies so that a copy of a few kilobytes allocates nothing: a
+// pool the copying threads share, lent out one to a copy, so that a copy made inside another's
+// check gets one of its own. Not thread_local: mingw-w64 frees a thread's thread_local storage as
+// the thread ends in no set order with the destructors of what it holds, and a thread_local string
+// was destroyed in freed memory when a run's worker ended after its last box.
+class CBufferPool {
+public:
+    std::string Take() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free.empty()) return {};
+        std::string buffer = std::move(m_free.back());
+        m_free.pop_back();
+        return buffer;
+    }
+    void Give(std::string&& buffer) noexcept {
+        try {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(std::move(buffer));
+        } catch (...) {
+            // No room to keep it: the next copy allocates its own.
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_free;
+};
+
+CBufferPool& Buffers() {
+    // Never destroyed, so that a thread still copying while the process ends finds it whole.
+    static CBufferPool& pool = *new CBufferPool;
+    return pool;
+}
+
 struct CLentBuffer {
-    explicit CLentBuffer(std::string& home) : m_home(home), m_str(std::move(home)) {}
-    ~CLentBuffer() { m_home = std::move(m_str); }
+    CLentBuffer() : m_str(Buffers().Take()) {}
+    ~CLentBuffer() { Buffers().Give(std::move(m_str)); }
     CLentBuffer(const CLentBuffer&) = delete;
     CLentBuffer& operator=(const CLentBuffer&) = delete;
-    std::string& m_home;
     mutable std::string m_str;
 };
 
@@ -214,8 +248,8 @@ CopyEnd CopyOnce(const std::string& from, const std::string& to, CopyTarget targ
     FILE_BASIC_INFO sourceInfo{};
     if (!GetFileInformationByHandleEx(source.get(), FileBasicInfo, &sourceInfo, sizeof sourceInfo))
         return Note(failure, GetLastError(), from), CopyEnd::kFailed;
-    // One buffer a thread, lent out for the copy: a check that copies a file itself gets its own.
-    const CLentBuffer lentBytes(t_sourceBuffer);
+    // A buffer from the pool, lent out for the copy: a check that copies a file itself gets its own.
+    const CLentBuffer lentBytes;
     std::string& bytes = lentBytes.m_str;
     if (!ReadSource(source.get(), bytes)) return Note(failure, GetLastError(), from), CopyEnd::kFailed;
     if (options.m_check && !options.m_check(bytes)) return CopyEnd::kRefused;
@@ -229,7 +263,7 @@ CopyEnd CopyOnce(const std::string& from, const std::string& to, CopyTarget targ
     switch (OpenExistingTarget(to, readsHead ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, written, reset, failure)) {
     case OpenEnd::kOpened:
         if (options.m_checkTarget) {
-            const CLentBuffer lentHead(t_headBuffer);
+            const CLentBuffer lentHead;
             std::string& head = lentHead.m_str;
             if (readsHead && !ReadHead(written.get(), options.m_nTargetHead, head))
                 return Note(failure, GetLastError(), to), CopyEnd::kFailed;

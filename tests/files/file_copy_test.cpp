@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "win/file_copy.h"
 #include "win/handles.h"
@@ -251,6 +252,27 @@ TEST(FileCopy, ACheckedTargetIsReadWholeAndNotSharedWithWriters) {
         }
         EXPECT_EQ(ReadBytes(to), end == CopyEnd::kCopied ? kLong : target);
     }
+}
+
+// Threads that copy and then end, as a run's worker and the copy threads do. Run alone it shows
+// only that the copies were made; thread_end_heap_test.sh runs it again with Wine's heap checks,
+// which fill freed blocks, so that anything a thread's end destroys in freed memory (thread_local
+// strings, under mingw-w64) is named there.
+TEST(FileCopy, CopiesOnThreadsThatEnd) {
+    const CTestFolder folder;
+    const std::string from = folder.Path() + "from.bmp";
+    const std::string to = folder.Path() + "to.bmp";
+    WriteBytes(from, std::string(6000, 'a'));
+    WriteBytes(to, std::string(6000, 'b'));
+    CCopyOptions checked;
+    checked.m_nTargetHead = 64;
+    checked.m_checkTarget = [](std::string_view, std::string_view) { return true; };
+    for (int n = 0; n < 8; ++n) {
+        CopyEnd end = CopyEnd::kFailed;
+        std::thread([&] { end = CopyFileTo(from, to, CopyTarget::kExisting, nullptr, checked); }).join();
+        ASSERT_EQ(end, CopyEnd::kCopied) << "copy " << n;
+    }
+    EXPECT_EQ(ReadBytes(to), std::string(6000, 'a'));
 }
 
 } // namespace
