@@ -100,22 +100,6 @@ std::vector<const CBitmapPair*> Unnamed(const CBitmapsById& bitmaps, const std::
     return unnamed;
 }
 
-// The whole file, read with every sharing allowed so that no other program is disturbed.
-std::optional<std::string> ReadShared(const std::string& path) {
-    const CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char chunk[16 * 1024];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return std::nullopt;
-        if (!got) return bytes;
-        bytes.append(chunk, got);
-    }
-}
-
 // Which installed bitmaps hold what the tool wrote, from the record of what it wrote where this
 // folder keeps one (read only), and else from the bytes of a row's old look.
 class CSwitchedTargets {
@@ -143,36 +127,14 @@ public:
                 return kind->second == InstalledKind::kToolsOwn || kind->second == InstalledKind::kHalfWritten;
         }
         if (oldLookPath.empty()) return false;
-        const std::optional<std::string> installed = ReadShared(installedPath);
-        return installed && installed == ReadShared(oldLookPath);
+        const std::optional<std::string> installed = ReadWholeShared(installedPath);
+        return installed && installed == ReadWholeShared(oldLookPath);
     }
 
 private:
     bool m_bByRecord = false;
     std::array<std::unordered_map<std::string, InstalledKind>, 2> m_kinds;
 };
-
-// & < > " as character references; none of them is a Shift-JIS trail byte.
-void AppendEscaped(std::string& out, const std::string& text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
 
 void AppendHeader(std::string& out, const char* text, int columns = 1) {
     out += columns > 1 ? "<TH colspan=\"" + std::to_string(columns) + "\">" : std::string("<TH>");
@@ -323,7 +285,7 @@ bool WriteIconCatalog(CWorkContext& work, CCatalogCounts& counts) {
                                             : "<IMG src=\"" + FileUrl(shown[s]) + "\">";
                 }
                 out += "<BR>";
-                AppendEscaped(out, pair.m_strId);
+                AppendHtmlEscaped(out, pair.m_strId);
                 if (marked) out += std::string("<BR>") + kSwitchedMark;
                 out += "</TD>";
             }

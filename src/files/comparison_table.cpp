@@ -22,6 +22,8 @@ constexpr char kHeaderNew[] = "<TD align=\"center\" colspan=\"3\" bgcolor=\"#dfd
 constexpr char kTableClose[] = "</TABLE></CENTER></HTML>\n";
 constexpr char kOpenVerb[] = "open";
 
+} // namespace
+
 // Appends text to out with & < > " as character references. None of the four is a Shift-JIS
 // trail byte, so escaping byte by byte never splits a double-byte character.
 void AppendHtmlEscaped(std::string& out, const std::string& text) {
@@ -45,8 +47,6 @@ void AppendHtmlEscaped(std::string& out, const std::string& text) {
         }
     }
 }
-
-} // namespace
 
 CIconTableWriter::CIconTableWriter(std::string programFolder) : m_strProgramFolder(std::move(programFolder)) {}
 

@@ -43,4 +43,7 @@ public:
     std::string m_strProgramFolder;
 };
 
+// Appends text to out with & < > " as character references, for the tool's HTML pages.
+void AppendHtmlEscaped(std::string& out, const std::string& text);
+
 } // namespace tessival

@@ -22,23 +22,6 @@ namespace tessival {
 
 namespace {
 
-// The whole file, read with every sharing allowed so that no other program is disturbed;
-// nothing when it is not there or cannot be read.
-std::optional<std::string> ReadShared(const std::string& path) {
-    const CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char chunk[16 * 1024];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return std::nullopt;
-        if (!got) return bytes;
-        bytes.append(chunk, got);
-    }
-}
-
 // One size's backup folder as the classification sees it.
 struct CBackupSide {
     bool m_bThere = false;
@@ -54,19 +37,19 @@ struct CBackupSide {
         }
         // A list that is not whole vouches for nothing; an earlier version's backup has its files.
         if (m_state != ListState::kNone) return false;
-        return ReadShared(m_strFolder + name) == bytes;
+        return ReadWholeShared(m_strFolder + name) == bytes;
     }
 };
 
 // Counts one target by its bytes: the old look's, the backup's original, or else (with a backup) newer.
 void CountByBytes(CTargetCounts& counts, const CBackupSide& side, const std::string& installedPath,
                   const std::string& oldLookPath, const std::string& name) {
-    const std::optional<std::string> installed = ReadShared(installedPath);
+    const std::optional<std::string> installed = ReadWholeShared(installedPath);
     if (!installed) {
         ++counts.m_nMissing;
         return;
     }
-    const std::optional<std::string> oldLook = ReadShared(oldLookPath);
+    const std::optional<std::string> oldLook = ReadWholeShared(oldLookPath);
     if (oldLook && *oldLook == *installed) {
         ++counts.m_nOldLook;
     } else if (!side.m_bThere || side.HoldsOriginal(name, *installed)) {
@@ -150,7 +133,7 @@ CTargetCounts ClassifyTargets(CWorkContext& work, const CIconSet& backup) {
         // backup holds, they are newer (a repair), not a switch stopped part-way.
         if (counts.m_nOldLook == 0 || side.m_state != ListState::kGood) continue;
         for (const CNamed& file : named) {
-            const std::optional<std::string> bytes = ReadShared(target + file.m_strName);
+            const std::optional<std::string> bytes = ReadWholeShared(target + file.m_strName);
             if (!bytes || side.HoldsOriginal(file.m_strName, *bytes)) continue;
             --counts.m_nOriginal;
             if (file.m_bSwitchable) --counts.m_nSwitchableOriginal;

@@ -63,4 +63,19 @@ DWORD MoveDurably(const std::string& from, const std::string& to, DWORD flags, C
     return ERROR_SUCCESS;
 }
 
+std::optional<std::string> ReadWholeShared(const std::string& path) {
+    const CUniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return std::nullopt;
+    std::string bytes;
+    char chunk[16 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return std::nullopt;
+        if (!got) return bytes;
+        bytes.append(chunk, got);
+    }
+}
+
 } // namespace tessival

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "win/hold_waits.h"
@@ -28,5 +29,9 @@ DWORD MoveDurably(const std::string& from, const std::string& to, DWORD flags, C
 // Flushes a folder's entries to the disk; false where the system refuses it (it is best effort:
 // on NTFS the journal keeps them).
 bool FlushFolder(const std::string& folder);
+
+// The whole file, read with every sharing allowed so that no other program is disturbed; nothing
+// when it is not there or cannot be read.
+std::optional<std::string> ReadWholeShared(const std::string& path);
 
 } // namespace tessival
