@@ -19,7 +19,6 @@ namespace {
 
 constexpr DWORD kRunLimitMs = 60000;
 constexpr DWORD kNotJapanese = 210;
-constexpr char kInstallKey[] = "SOFTWARE\\Morvane\\ORTHAVEN KELO2";
 
 // The text as the user reads it, with the code page Wine gives en_US.UTF-8.
 const std::u8string kText =
@@ -53,20 +52,6 @@ std::string WithCrLf(const std::string& text) {
         out += c;
     }
     return out;
-}
-
-struct CSeat {
-    std::map<std::string, std::string> program, installed, record, install;
-    bool operator==(const CSeat&) const = default;
-};
-
-CSeat SeatOf(const CToolSetup& s) {
-    CSeat seat;
-    ReadTree(s.m_strProgramFolder, "", seat.program);
-    ReadTree(s.m_strDrawingFolder, "", seat.installed);
-    seat.record = RegistryTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessival");
-    seat.install = RegistryTree(HKEY_LOCAL_MACHINE, kInstallKey);
-    return seat;
 }
 
 // The program under the English locale, started from the Unix side: Wine takes a process's code

@@ -414,17 +414,6 @@ TEST(Diagnosis, DialogLeavesNoEmptyKelo2) {
     EXPECT_EQ(GetFileAttributesA(kelo2.c_str()), INVALID_FILE_ATTRIBUTES) << "after a switch with no rows";
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 // One stamped line per run, from the command line and the dialog alike; a history that would grow
 // past its cap becomes the older half, and a new one begins.
 TEST(Diagnosis, HistoryKeepsOneStampedLinePerRunWithinItsCap) {

@@ -445,4 +445,24 @@ std::map<std::string, CFileEntry> HashTree(const std::string& root) {
     return out;
 }
 
+CSeat SeatOf(const CToolSetup& s) {
+    CSeat seat;
+    ReadTree(s.m_strProgramFolder, "", seat.program);
+    ReadTree(s.m_strDrawingFolder, "", seat.installed);
+    seat.record = RegistryTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessival");
+    seat.install = RegistryTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvane\\ORTHAVEN KELO2");
+    return seat;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
 } // namespace tessival::test

@@ -144,6 +144,17 @@ void ReadTree(const std::string& folder, const std::string& prefix, std::map<std
 // empty when the key is not there.
 std::map<std::string, std::string> RegistryTree(HKEY root, const std::string& key);
 
+// Everything a run that must change nothing leaves as it was: the program folder (the log, KELO2
+// and the map included), the installation, the tool's registry record and the installation's keys.
+struct CSeat {
+    std::map<std::string, std::string> program, installed, record, install;
+    bool operator==(const CSeat&) const = default;
+};
+CSeat SeatOf(const CToolSetup& s);
+
+// The lines of a CR LF text, the last one with or without its line end.
+std::vector<std::string> Lines(const std::string& text);
+
 // ---- the stamp of a command-line run's lines ----
 
 // A line "[/option] TIME COMPUTER rest" without its stamp: "[/option] rest". TIME must be the

@@ -40,33 +40,6 @@ DWORD RunTool(CToolSetup& s, const std::string& args) {
     return code.value_or(9999);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-// Everything a question must leave as it was: the program folder (the log, KELO2 and the map
-// included), the installation, the tool's registry record and the installation's keys.
-struct CSeat {
-    std::map<std::string, std::string> program, installed, record, install;
-    bool operator==(const CSeat&) const = default;
-};
-
-CSeat SeatOf(const CToolSetup& s) {
-    CSeat seat;
-    ReadTree(s.m_strProgramFolder, "", seat.program);
-    ReadTree(s.m_strDrawingFolder, "", seat.installed);
-    seat.record = RegistryTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessival");
-    seat.install = RegistryTree(HKEY_LOCAL_MACHINE, kInstallKey);
-    return seat;
-}
-
 void ExpectSame(const CSeat& before, const CSeat& after) {
     EXPECT_TRUE(before.program == after.program) << "the program folder changed";
     EXPECT_TRUE(before.installed == after.installed) << "the installation changed";
